@@ -1,0 +1,39 @@
+# Thin targets over CMake. `make play` builds a release binary and plays the bundled
+# quest; `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+QUEST ?= examples/quest.qst
+
+.PHONY: all play build test bench fuzz clean deps
+
+all: build
+
+deps:
+	@./tools/install-deps.sh
+
+build: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF >/dev/null
+	cmake --build build/release -j$(JOBS) --target zok_dos
+
+play: build
+	@if [ -f "$(QUEST)" ]; then ./build/release/zok_dos "$(QUEST)"; else ./build/release/zok_dos; fi
+
+test: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON >/dev/null
+	cmake --build build/test -j$(JOBS)
+	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j$(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_BENCH=ON >/dev/null
+	cmake --build build/bench -j$(JOBS)
+	@if [ -x bench/run.sh ]; then bench/run.sh build/bench; else echo "no benchmarks yet"; fi
+
+fuzz: deps
+	@if [ -f fuzz/CMakeLists.txt ]; then \
+	  CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
+	  cmake --build build/fuzz -j$(JOBS); \
+	else echo "no fuzz targets yet"; fi
+
+clean:
+	rm -rf build

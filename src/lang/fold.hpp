@@ -1,0 +1,40 @@
+#pragma once
+// Case folding and matching for CP866 text. Every comparison of names and words in
+// the player (keywords, variables, labels, options) folds through the one table here,
+// and the quest language's `==` on strings is the mask match below. Depends on nothing.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zok {
+
+// ANY_ONE and ANY_RUN: the markers that stand for `?` and `*` while a mask is matched.
+inline constexpr uint8_t kAnyOne = 0x1D;
+inline constexpr uint8_t kAnyRun = 0x08;
+
+// The 256-byte folding table: Latin A-Z, Cyrillic А-Я and Ё fold to lower case;
+// every other byte (Є, Ї, Ў and the rest above 0xF1 included) folds to itself.
+const std::array<uint8_t, 256>& fold_table();
+
+inline uint8_t fold(uint8_t ch) { return fold_table()[ch]; }
+
+// 0 when the two whole strings are equal after folding, 1 otherwise (no ordering).
+int compare_nocase(std::string_view a, std::string_view b);
+
+// 0 when the first n bytes are equal after folding, or when both strings end at the
+// same place before n bytes; 1 otherwise. n = 0 gives 0. The strings end at their
+// view's end (or at a NUL inside it, like the NUL-terminated texts of the design).
+int compare_nocase_n(std::string_view a, std::string_view b, size_t n);
+
+// Position of the first byte equal to ch in s, or s.size() when there is none.
+size_t find_char_or_end(std::string_view s, char ch);
+
+// 0 when the string matches the mask, 1 when it does not. which = 1: first is the
+// mask and second the string; which = 2: second is the mask. `?` is any one
+// character, `*` any run, a backslash takes the next character literally; the raw
+// marker bytes 0x1D and 0x08 in a mask act like `?` and `*`. The last segment after a
+// `*` only has to occur somewhere in the rest of the string.
+int mask_match(std::string_view first, std::string_view second, int which);
+
+}  // namespace zok
