@@ -1,0 +1,57 @@
+#pragma once
+// The index of a quest's locations: one entry per label line in text order, where its
+// statements begin, its name, the button last chosen in its menu; the `common`
+// location and the `use_` locations (item actions). Built once per program run from
+// the loaded quest without writing into the text.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "source/source_table.hpp"
+
+namespace zok {
+
+struct Location {
+  uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
+  uint32_t start = 0;        // just past the label line's terminator
+  uint32_t name_start = 0;   // the label as written, case kept, blanks trimmed
+  uint32_t name_length = 0;
+  uint8_t last_button = 0;   // the button chosen the last time its menu was shown
+};
+
+class LocationTable {
+ public:
+  // Scans every loaded text for labels (a ':' that is the first character of a line
+  // other than blanks and tabs) and fills the table; returns the index of the last
+  // label named `common` (any case), or count() when there is none. A label's name
+  // runs to the first '&', CR, LF, NUL or ';', trimmed of blanks; after a label the
+  // scan goes on just past its terminator, so `:a&:b` defines two locations.
+  uint32_t build(const SourceTable& sources);
+
+  uint32_t count() const { return static_cast<uint32_t>(locations_.size()); }
+  Location& at(uint32_t index) { return locations_[index]; }
+  const Location& at(uint32_t index) const { return locations_[index]; }
+  // The label of a location as written.
+  std::string_view name(uint32_t index) const;
+
+  // The first location whose label equals name under case folding, or count().
+  // Constant time on average, whatever the number of labels.
+  uint32_t find_location(std::string_view name) const;
+
+  // Locations whose label begins with `use_` (any case), in text order.
+  const std::vector<uint32_t>& use_locations() const { return use_locations_; }
+
+  // The location selected as common: build's result at the start of every game;
+  // assigning the special variable `common` changes it. count() means none.
+  uint32_t common_index = 0;
+
+ private:
+  const SourceTable* sources_ = nullptr;
+  std::vector<Location> locations_;
+  std::vector<uint32_t> use_locations_;
+  std::unordered_map<std::string, uint32_t> first_by_folded_name_;
+};
+
+}  // namespace zok

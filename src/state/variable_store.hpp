@@ -1,0 +1,168 @@
+#pragma once
+// The variable store: every named value of a quest — numeric and string variables,
+// inventory items with their counts, the visit counters of locations and the special
+// variables through which a quest steers the player. Names are CP866 byte strings,
+// looked up case-insensitively; of several variables with the same name and item
+// flag the newest is found. A creation-ordered list serves listings, saved games and
+// mass deletion. While replay_counter is non-zero nothing is created or assigned.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "source/location_table.hpp"
+
+namespace zok {
+
+// The kinds of special variables. Kind 0 is everything the quest makes; the others
+// are never removed by mass deletion and only zeroed by single deletion.
+enum class VariableKind : uint8_t {
+  Ordinary = 0,
+  VisitCounter = 1,
+  Common = 3,
+  Inventory = 4,
+  ClearScreen = 5,
+  Style = 6,
+  LocationText = 7,
+  HidePhantoms = 8,
+  Music = 9,
+  TokenDelimiters = 10,
+  Precision = 11,
+  InstrLeaveSpaces = 12,
+  Delay = 13,
+};
+
+struct Variable {
+  double value = 0;           // the number; an item's count; 0 for a string
+  std::string text;           // a string variable's text
+  bool is_item = false;
+  bool is_string = false;
+  VariableKind kind = VariableKind::Ordinary;
+  std::string name;           // as first written, case kept
+  std::vector<uint32_t> actions;  // items: the use_ locations that act on it
+
+  // Creation order (owned by the store; do not change).
+  Variable* next = nullptr;
+  Variable* previous = nullptr;
+};
+
+enum class AssignMode { Add = 0, Set = 1 };
+enum class DeleteScope { Variables = 0, Items = 1, Everything = 2 };
+
+// Implemented by the console: a number assigned to one of the style variables
+// becomes the console's setting.
+class StyleHook {
+ public:
+  virtual ~StyleHook() = default;
+  virtual void apply_style_number(const Variable& variable, double number) = 0;
+};
+
+// The special variables, in their order of creation.
+struct SpecialVariables {
+  Variable* inv = nullptr;
+  Variable* common = nullptr;
+  Variable* clrscr = nullptr;
+  Variable* text_color = nullptr;    // Style_DOS_TextColor
+  Variable* button_color = nullptr;  // Style_DOS_ButtonColor
+  Variable* cursor_color = nullptr;  // Style_DOS_CursorColor
+  Variable* fill_eol = nullptr;      // Style_DOS_FillEol
+  Variable* current_loc = nullptr;
+  Variable* previous_loc = nullptr;
+  Variable* hide_phantoms = nullptr;
+  Variable* music = nullptr;
+  Variable* last_btn_caption = nullptr;
+  Variable* tokens_delim = nullptr;
+  Variable* fp_prec = nullptr;
+  Variable* instr_leave_spc = nullptr;
+  Variable* zok_delay = nullptr;
+};
+
+class VariableStore {
+ public:
+  explicit VariableStore(LocationTable& locations);
+  ~VariableStore();
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
+
+  void set_style_hook(StyleHook* hook) { style_hook_ = hook; }
+
+  // Lookup. A name in double quotes (at least two bytes) is a literal: found as the
+  // string variable of that name, or created with the literal as its name and text
+  // (not during a replay). Without item, a name beginning with `Inv_` (any case)
+  // drops the prefix and searches the items. Returns the newest match or nullptr.
+  Variable* find_variable(std::string_view name, bool item);
+  // find_variable, then nullptr when the variable found is not of the wanted type:
+  // the newest variable of a name hides an older one of the other type.
+  Variable* find_variable_of_type(std::string_view name, bool item, bool want_string);
+
+  // New variables (nullptr during a replay). An item gets as actions the use_
+  // locations whose label after `use_` begins with its name.
+  Variable* create_number(double value, bool item, VariableKind kind, std::string_view name);
+  Variable* create_string(bool item, VariableKind kind, std::string_view name,
+                          std::string_view text);
+  // Replaces a string variable's text (also during a replay).
+  void set_text(Variable& variable, std::string_view text);
+
+  // The numeric assignment of every statement that stores a number, with its effects
+  // on styles, `common` and `fp_prec`; an item that drops to 0 or below is deleted.
+  void assign_number(double value, bool item, std::string_view name, AssignMode mode);
+  // The string assignment of `instr` and `tokens`.
+  void assign_string(bool item, std::string_view name, std::string_view text);
+
+  // Removes a variable, or only zeroes a special one while protect_specials is set.
+  void delete_variable(Variable* variable);
+  void delete_all(DeleteScope scope);
+
+  // Visit counters, one per location except `common`, in text order: `count_` and
+  // the label, or the bare label without the prefix. Made once after the index.
+  void create_visit_counters(bool count_prefix);
+  // The counter of a location, or nullptr (the common location has none).
+  Variable* visit_counter(uint32_t location) const;
+
+  // Creates the special variables once per program run, in their fixed order.
+  void create_specials(double delay_default, uint8_t text_color, uint8_t button_color,
+                       uint8_t cursor_color);
+  const SpecialVariables& specials() const { return specials_; }
+
+  // Creation order.
+  Variable* first() const { return first_; }
+
+  uint32_t variable_count() const { return variable_count_; }
+  uint32_t item_count() const { return item_count_; }
+  uint32_t total_count() const { return total_count_; }
+
+  // While non-zero, creation and assignment do nothing (replay runs).
+  uint8_t replay_counter = 0;
+  // While set, deleting a special variable only zeroes it.
+  bool protect_specials = true;
+
+  // Number formats that fp_prec controls: "%6.2f" for listings, "%.2f" for text.
+  const std::string& list_format() const { return list_format_; }
+  const std::string& text_format() const { return text_format_; }
+
+  LocationTable& locations() { return locations_; }
+
+ private:
+  struct Key;
+  Variable* link_new(std::unique_ptr<Variable> v);
+  void unlink(Variable* v);
+
+  LocationTable& locations_;
+  StyleHook* style_hook_ = nullptr;
+  SpecialVariables specials_;
+  std::vector<Variable*> visit_counters_;
+  Variable* first_ = nullptr;
+  Variable* last_ = nullptr;
+  uint32_t variable_count_ = 0;
+  uint32_t item_count_ = 0;
+  uint32_t total_count_ = 0;
+  std::string list_format_ = "%6.2f";
+  std::string text_format_ = "%.2f";
+  // Folded name and item flag -> the variables of that name, newest last.
+  std::unordered_map<std::string, std::vector<Variable*>> by_name_;
+};
+
+}  // namespace zok
