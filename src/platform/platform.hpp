@@ -51,6 +51,14 @@ class Platform {
   // Makes what the screen model holds visible (the terminal redraws what changed).
   virtual void present() = 0;
 
+  // Where the player's attention is while a menu waits (the first cell of the
+  // highlighted button): the terminal puts its hidden cursor there so that screen
+  // readers follow the choice. Cleared by the next key read.
+  virtual void set_focus(int col, int row) {
+    (void)col;
+    (void)row;
+  }
+
   // A line for the error output (without its line end). The terminal backend keeps
   // it until the terminal has been restored, so that nothing reported is lost.
   virtual void report(std::string_view line) = 0;
