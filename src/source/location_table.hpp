@@ -4,7 +4,9 @@
 // location and the `use_` locations (item actions). Built once per program run from
 // the loaded quest without writing into the text.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,17 @@
 #include "source/source_table.hpp"
 
 namespace zok {
+
+// Hash and equality of names under case folding, for tables keyed by a name as
+// written and searched with any view of it (no copy, no allocation per lookup).
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const;
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
 
 struct Location {
   uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
@@ -51,7 +64,8 @@ class LocationTable {
   const SourceTable* sources_ = nullptr;
   std::vector<Location> locations_;
   std::vector<uint32_t> use_locations_;
-  std::unordered_map<std::string, uint32_t> first_by_folded_name_;
+  // Label as written -> the first location of that name under folding.
+  std::unordered_map<std::string, uint32_t, FoldedHash, FoldedEqual> first_by_folded_name_;
 };
 
 }  // namespace zok

@@ -146,9 +146,25 @@ class VariableStore {
   LocationTable& locations() { return locations_; }
 
  private:
-  struct Key;
+  // Variables of one name, newest last; one table for non-items, one for items,
+  // keyed by the name as first written and searched under case folding.
+  using NameTable =
+      std::unordered_map<std::string, std::vector<Variable*>, FoldedHash, FoldedEqual>;
+
+  // The lookup without quote or `Inv_` handling: the newest variable of exactly this
+  // name (under folding) and item flag, or nullptr.
+  Variable* find_exact(std::string_view name, bool item) const;
+  // Takes ownership; appends to the creation order and makes it the newest of its name.
   Variable* link_new(std::unique_ptr<Variable> v);
+  // Removes from both the creation order and the name table, updates the counters and
+  // frees the variable.
   void unlink(Variable* v);
+  // Drops the store's own references to a special variable about to be freed.
+  void forget_special(const Variable* v);
+  // The common location for a value assigned to `common`.
+  void select_common(double value);
+  // Rebuilds list_format and text_format for n digits after the point.
+  void set_precision(int digits);
 
   LocationTable& locations_;
   StyleHook* style_hook_ = nullptr;
@@ -161,8 +177,7 @@ class VariableStore {
   uint32_t total_count_ = 0;
   std::string list_format_ = "%6.2f";
   std::string text_format_ = "%.2f";
-  // Folded name and item flag -> the variables of that name, newest last.
-  std::unordered_map<std::string, std::vector<Variable*>> by_name_;
+  NameTable by_name_[2];  // [item ? 1 : 0]
 };
 
 }  // namespace zok

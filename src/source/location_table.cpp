@@ -1,0 +1,131 @@
+#include "source/location_table.hpp"
+
+#include "lang/fold.hpp"
+
+namespace zok {
+
+size_t FoldedHash::operator()(std::string_view name) const {
+  // FNV-1a over the folded bytes, so that names equal under folding hash alike.
+  const auto& ft = fold_table();
+  uint64_t h = 1469598103934665603ull;
+  for (char c : name) {
+    h ^= ft[static_cast<uint8_t>(c)];
+    h *= 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  return compare_nocase(a, b) == 0;
+}
+
+namespace {
+
+enum class ScanState { LineStart, InsideLine };
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Ends a label's name (and any statement): '&', CR, LF, NUL or ';'.
+inline bool is_terminator(char c) {
+  return c == '&' || c == '\r' || c == '\n' || c == '\0' || c == ';';
+}
+
+// One label line read from just past its ':'.
+struct LabelRead {
+  uint32_t name_start = 0;
+  uint32_t name_length = 0;
+  uint32_t start = 0;  // just past the terminator, never beyond the text's end
+  bool is_use = false;
+};
+
+// Reads a label whose ':' is at colon. The name: blanks and tabs skipped, then up to
+// the first terminator, trailing blanks and tabs dropped. The terminator is passed
+// over like a statement end: 2 bytes for CR (the CR LF pair) or NUL, 1 for LF or '&'.
+// A ';' comment (normally gone after loading) runs to the line end. The text is never
+// written to.
+LabelRead read_label(const std::string& text, uint32_t colon) {
+  const uint32_t len = static_cast<uint32_t>(text.size());
+  LabelRead r;
+  uint32_t p = colon + 1;
+  // No blanks may stand between the ':' and `use_`.
+  r.is_use = compare_nocase_n(std::string_view(text).substr(p), "use_", 4) == 0;
+  while (p < len && is_blank(text[p])) ++p;
+  r.name_start = p;
+  while (p < len && !is_terminator(text[p])) ++p;
+  uint32_t end = p;
+  while (end > r.name_start && is_blank(text[end - 1])) --end;
+  r.name_length = end - r.name_start;
+  if (p < len && text[p] == ';') {
+    while (p < len && text[p] != '\r' && text[p] != '\n') ++p;
+  }
+  // Past the end of the buffer the text reads as its final NUL.
+  const char term = p < len ? text[p] : '\0';
+  const uint32_t sep = (term == '\r' || term == '\0') ? 2 : 1;
+  r.start = p + sep < len ? p + sep : len;
+  return r;
+}
+
+}  // namespace
+
+uint32_t LocationTable::build(const SourceTable& sources) {
+  sources_ = &sources;
+  locations_.clear();
+  use_locations_.clear();
+  first_by_folded_name_.clear();
+  bool have_common = false;
+  uint32_t common = 0;
+
+  for (uint32_t k = 0; k < sources.count(); ++k) {
+    const std::string& text = sources.entries[k].bytes;
+    const uint32_t len = static_cast<uint32_t>(text.size());
+    if (len <= 1) continue;
+    // Position 0 is the buffer's leading NUL: a line begins at 1.
+    ScanState state = ScanState::LineStart;
+    uint32_t pos = 1;
+    while (pos < len) {
+      const char c = text[pos];
+      if (state == ScanState::LineStart && c == ':') {
+        const LabelRead r = read_label(text, pos);
+        const uint32_t index = static_cast<uint32_t>(locations_.size());
+        Location loc;
+        loc.slot = static_cast<uint8_t>(k);
+        loc.start = r.start;
+        loc.name_start = r.name_start;
+        loc.name_length = r.name_length;
+        locations_.push_back(loc);
+        const std::string_view label(text.data() + r.name_start, r.name_length);
+        first_by_folded_name_.try_emplace(std::string(label), index);
+        if (r.is_use) use_locations_.push_back(index);
+        if (compare_nocase(label, "common") == 0) {
+          // A later `common` label replaces an earlier one.
+          have_common = true;
+          common = index;
+        }
+        // Scanning resumes past the terminator as if a new line began there, so a
+        // second label may follow after '&'.
+        pos = r.start;
+        state = ScanState::LineStart;
+        continue;
+      }
+      if (state == ScanState::LineStart && !is_blank(c)) state = ScanState::InsideLine;
+      if (c == '\n') state = ScanState::LineStart;
+      ++pos;
+    }
+  }
+
+  common_index = have_common ? common : count();
+  return common_index;
+}
+
+std::string_view LocationTable::name(uint32_t index) const {
+  const Location& loc = locations_[index];
+  const std::string& text = sources_->entries[loc.slot].bytes;
+  return std::string_view(text).substr(loc.name_start, loc.name_length);
+}
+
+uint32_t LocationTable::find_location(std::string_view name) const {
+  auto it = first_by_folded_name_.find(name);
+  return it == first_by_folded_name_.end() ? count() : it->second;
+}
+
+}  // namespace zok

@@ -1,0 +1,318 @@
+#include "state/variable_store.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "lang/fold.hpp"
+
+namespace zok {
+
+namespace {
+
+// A name in double quotes, at least the two quotes long, is a literal text.
+bool is_quoted(std::string_view name) {
+  return name.size() >= 2 && name.front() == '"' && name.back() == '"';
+}
+
+bool has_inv_prefix(std::string_view name) {
+  return compare_nocase_n(name, "Inv_", 4) == 0;
+}
+
+// Formats a number with printf's "%.0f": at most a sign and 309 digits for a double.
+std::string_view format_whole(double value, char (&buf)[330]) {
+  int n = std::snprintf(buf, sizeof buf, "%.0f", value);
+  if (n < 0) n = 0;
+  return std::string_view(buf, std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+}  // namespace
+
+VariableStore::VariableStore(LocationTable& locations) : locations_(locations) {}
+
+VariableStore::~VariableStore() {
+  Variable* v = first_;
+  while (v != nullptr) {
+    Variable* next = v->next;
+    delete v;
+    v = next;
+  }
+}
+
+Variable* VariableStore::find_exact(std::string_view name, bool item) const {
+  const NameTable& table = by_name_[item ? 1 : 0];
+  auto it = table.find(name);
+  if (it == table.end() || it->second.empty()) return nullptr;
+  return it->second.back();
+}
+
+Variable* VariableStore::find_variable(std::string_view name, bool item) {
+  if (is_quoted(name)) {
+    // A quoted text is the string variable of that name, made on first use with the
+    // text as its value; `Inv_` means nothing inside quotes.
+    const std::string_view literal = name.substr(1, name.size() - 2);
+    Variable* v = find_exact(literal, item);
+    if (v == nullptr) v = create_string(false, VariableKind::Ordinary, literal, literal);
+    return v;
+  }
+  if (!item && has_inv_prefix(name)) return find_exact(name.substr(4), true);
+  return find_exact(name, item);
+}
+
+Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
+                                               bool want_string) {
+  Variable* v = find_variable(name, item);
+  // The newest variable of a name hides older ones of the other type.
+  if (v != nullptr && v->is_string != want_string) return nullptr;
+  return v;
+}
+
+Variable* VariableStore::link_new(std::unique_ptr<Variable> owned) {
+  Variable* v = owned.release();
+  v->previous = last_;
+  v->next = nullptr;
+  if (last_ != nullptr) last_->next = v;
+  else first_ = v;
+  last_ = v;
+
+  NameTable& table = by_name_[v->is_item ? 1 : 0];
+  auto it = table.find(std::string_view(v->name));
+  if (it == table.end()) it = table.emplace(v->name, std::vector<Variable*>{}).first;
+  it->second.push_back(v);
+
+  if (v->is_item) ++item_count_;
+  else ++variable_count_;
+  ++total_count_;
+  return v;
+}
+
+void VariableStore::unlink(Variable* v) {
+  NameTable& table = by_name_[v->is_item ? 1 : 0];
+  auto it = table.find(std::string_view(v->name));
+  if (it != table.end()) {
+    std::vector<Variable*>& same = it->second;
+    // Deletions mostly hit the newest of a name, so search from the back.
+    auto pos = std::find(same.rbegin(), same.rend(), v);
+    if (pos != same.rend()) same.erase(std::next(pos).base());
+    if (same.empty()) table.erase(it);
+  }
+
+  if (v->previous != nullptr) v->previous->next = v->next;
+  else first_ = v->next;
+  if (v->next != nullptr) v->next->previous = v->previous;
+  else last_ = v->previous;
+
+  if (v->is_item) --item_count_;
+  else --variable_count_;
+  --total_count_;
+  if (v->kind != VariableKind::Ordinary) forget_special(v);
+  delete v;
+}
+
+void VariableStore::forget_special(const Variable* v) {
+  Variable** all[] = {
+      &specials_.inv,          &specials_.common,          &specials_.clrscr,
+      &specials_.text_color,   &specials_.button_color,    &specials_.cursor_color,
+      &specials_.fill_eol,     &specials_.current_loc,     &specials_.previous_loc,
+      &specials_.hide_phantoms, &specials_.music,          &specials_.last_btn_caption,
+      &specials_.tokens_delim, &specials_.fp_prec,         &specials_.instr_leave_spc,
+      &specials_.zok_delay,
+  };
+  for (Variable** p : all)
+    if (*p == v) *p = nullptr;
+  if (v->kind == VariableKind::VisitCounter) {
+    std::replace(visit_counters_.begin(), visit_counters_.end(),
+                 const_cast<Variable*>(v), static_cast<Variable*>(nullptr));
+  }
+}
+
+Variable* VariableStore::create_number(double value, bool item, VariableKind kind,
+                                       std::string_view name) {
+  if (replay_counter != 0) return nullptr;
+  auto v = std::make_unique<Variable>();
+  v->value = value;
+  v->is_item = item;
+  v->kind = kind;
+  v->name.assign(name);
+  if (item) {
+    // The use_ locations that act on the item: those whose label continues after
+    // `use_` with the item's name (use_apple, use_apple_eat, use_apples_drop for apple).
+    for (uint32_t index : locations_.use_locations()) {
+      const std::string_view label = locations_.name(index);
+      if (label.size() < 4) continue;
+      if (compare_nocase_n(label.substr(4), name, name.size()) == 0)
+        v->actions.push_back(index);
+    }
+  }
+  return link_new(std::move(v));
+}
+
+Variable* VariableStore::create_string(bool item, VariableKind kind, std::string_view name,
+                                       std::string_view text) {
+  Variable* v = create_number(0, item, kind, name);
+  if (v == nullptr) return nullptr;
+  v->is_string = true;
+  v->text.assign(text);
+  return v;
+}
+
+void VariableStore::set_text(Variable& variable, std::string_view text) {
+  variable.text.assign(text);
+}
+
+void VariableStore::select_common(double value) {
+  char digits[330];
+  std::string_view wanted = "common";
+  std::string label;
+  if (value != 0) {
+    label = "common_";
+    label.append(format_whole(value, digits));
+    wanted = label;
+  }
+  locations_.common_index = locations_.find_location(wanted);
+}
+
+void VariableStore::set_precision(int digits) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%%6.%df", digits);
+  list_format_ = buf;
+  std::snprintf(buf, sizeof buf, "%%.%df", digits);
+  text_format_ = buf;
+}
+
+void VariableStore::assign_number(double value, bool item, std::string_view name,
+                                  AssignMode mode) {
+  if (replay_counter != 0) return;
+  Variable* v = find_variable_of_type(name, item, false);
+  if (v == nullptr) {
+    bool as_item = item;
+    std::string_view new_name = name;
+    // `Inv_x = n` without an item x gives the player n of x, as `inv+ n, x` would:
+    // a variable named Inv_x could never be read back, since that name always
+    // searches the items.
+    if (!item && !is_quoted(name) && has_inv_prefix(name)) {
+      as_item = true;
+      new_name = name.substr(4);
+    }
+    // Removing what the player does not have changes nothing.
+    if (as_item && value < 0) return;
+    // A new variable has none of the effects below; an item may start at 0.
+    create_number(value, as_item, VariableKind::Ordinary, new_name);
+    return;
+  }
+
+  v->value = mode == AssignMode::Add ? v->value + value : value;
+
+  // The effects follow the assigned value, not the sum.
+  switch (v->kind) {
+    case VariableKind::Style:
+      if (style_hook_ != nullptr) style_hook_->apply_style_number(*v, value);
+      break;
+    case VariableKind::Common:
+      select_common(value);
+      break;
+    case VariableKind::Precision:
+      if (value >= 0) {
+        // More digits than a 240-character piece of output can hold change nothing
+        // that is shown; the bound keeps the conversion to int defined.
+        const int digits = value >= 240 ? 240 : static_cast<int>(value);
+        set_precision(digits);
+      }
+      break;
+    default:
+      break;
+  }
+
+  // An item whose count drops to zero or below leaves the inventory (a special item is
+  // only zeroed). Through `Inv_x` the count is set like a variable and stays.
+  if (item && v->value <= 0) delete_variable(v);
+}
+
+void VariableStore::assign_string(bool item, std::string_view name, std::string_view text) {
+  if (replay_counter != 0) return;
+  Variable* v = find_variable_of_type(name, item, true);
+  if (v != nullptr) {
+    set_text(*v, text);
+    return;
+  }
+  // Items hold counts: a text assigned to `Inv_x` has nowhere to go, and a variable
+  // of that name could never be read back.
+  if (!item && !is_quoted(name) && has_inv_prefix(name)) return;
+  // A numeric variable of the same name stays; the new string hides it.
+  create_string(item, VariableKind::Ordinary, name, text);
+}
+
+void VariableStore::delete_variable(Variable* variable) {
+  if (variable == nullptr || total_count_ == 0) return;
+  if (protect_specials && variable->kind != VariableKind::Ordinary) {
+    variable->value = 0;
+    return;
+  }
+  unlink(variable);
+}
+
+void VariableStore::delete_all(DeleteScope scope) {
+  if (scope == DeleteScope::Everything && !protect_specials) {
+    // Every special goes: drop the references at once rather than one by one.
+    specials_ = SpecialVariables{};
+    visit_counters_.clear();
+  }
+  Variable* v = first_;
+  while (v != nullptr) {
+    Variable* next = v->next;
+    const bool ordinary = v->kind == VariableKind::Ordinary;
+    bool hit = false;
+    switch (scope) {
+      case DeleteScope::Variables: hit = ordinary && !v->is_item; break;
+      case DeleteScope::Items: hit = ordinary && v->is_item; break;
+      case DeleteScope::Everything: hit = true; break;
+    }
+    if (hit) delete_variable(v);
+    v = next;
+  }
+}
+
+void VariableStore::create_visit_counters(bool count_prefix) {
+  visit_counters_.assign(locations_.count(), nullptr);
+  std::string counter_name;
+  for (uint32_t i = 0; i < locations_.count(); ++i) {
+    const std::string_view label = locations_.name(i);
+    // The common location counts no visits.
+    if (compare_nocase(label, "common") == 0) continue;
+    counter_name.assign(count_prefix ? "count_" : "");
+    counter_name.append(label);
+    // Made new for every label: a duplicate label gets a second counter of that name.
+    visit_counters_[i] = create_number(0, false, VariableKind::VisitCounter, counter_name);
+  }
+}
+
+Variable* VariableStore::visit_counter(uint32_t location) const {
+  return location < visit_counters_.size() ? visit_counters_[location] : nullptr;
+}
+
+void VariableStore::create_specials(double delay_default, uint8_t text_color,
+                                    uint8_t button_color, uint8_t cursor_color) {
+  using K = VariableKind;
+  // The order of creation is part of the design: listings and saved games walk it.
+  specials_.inv = create_number(1, true, K::Inventory, "inv");
+  specials_.common = create_number(0, false, K::Common, "common");
+  specials_.clrscr = create_number(0, false, K::ClearScreen, "clrscr");
+  specials_.text_color = create_number(text_color, false, K::Style, "Style_DOS_TextColor");
+  specials_.button_color =
+      create_number(button_color, false, K::Style, "Style_DOS_ButtonColor");
+  specials_.cursor_color =
+      create_number(cursor_color, false, K::Style, "Style_DOS_CursorColor");
+  specials_.fill_eol = create_number(1, false, K::Style, "Style_DOS_FillEol");
+  specials_.current_loc = create_string(false, K::LocationText, "current_loc", "");
+  specials_.previous_loc = create_string(false, K::LocationText, "previous_loc", "");
+  specials_.hide_phantoms = create_number(0, false, K::HidePhantoms, "hide_phantoms");
+  specials_.music = create_number(0, false, K::Music, "music");
+  specials_.last_btn_caption = create_string(false, K::LocationText, "last_btn_caption", "");
+  specials_.tokens_delim = create_string(false, K::TokenDelimiters, "tokens_delim", " ,!.?\"");
+  specials_.fp_prec = create_number(2, false, K::Precision, "fp_prec");
+  specials_.instr_leave_spc = create_number(0, false, K::InstrLeaveSpaces, "instr_leave_spc");
+  specials_.zok_delay = create_number(delay_default, false, K::Delay, "zok_delay");
+}
+
+}  // namespace zok
