@@ -1,0 +1,59 @@
+#pragma once
+// The expression evaluator: computes one number from the records the analyser made of
+// an expression, left to right with an operand stack and an operator stack (operator
+// precedence). Operands are numbers, rnd, time, variables, inventory items and quoted
+// strings; strings only compare (`=` ignoring case, `==` as a mask).
+
+#include <cstdint>
+
+#include "lang/analyser.hpp"
+#include "platform/platform.hpp"
+#include "state/variable_store.hpp"
+
+namespace zok {
+
+// One operand: a number, and the variable it was read from (none for numbers, rnd,
+// time, results and names not found). is_string: the text is variable->text.
+struct Value {
+  double number = 0;
+  bool is_string = false;
+  const Variable* variable = nullptr;
+};
+
+// Statuses of an evaluation; the non-1 ones are reported through report_error.
+inline constexpr int kEvalOk = 1, kEvalMalformed = 0, kEvalNoOpen = -1, kEvalNoClose = -2,
+                     kEvalDivisionByZero = -3, kEvalLeftOver = -4;
+
+class Evaluator {
+ public:
+  Evaluator(Analyser& analyser, VariableStore& store, Platform& platform, uint32_t seed);
+
+  // Evaluates from record `index` on; on return index is the last record examined
+  // (the expression's last record, or the one at which an error was found). Errors
+  // are reported (Analyser::report_error) and give 0. Allocates nothing.
+  double evaluate(uint32_t& index);
+  // The status of the last evaluation (kEvalOk when all went well).
+  int last_status = kEvalOk;
+
+  // The next number of the generator, 0 .. 2147483647.
+  uint32_t random();
+  void reseed(uint32_t seed);
+
+ private:
+  bool push_value(const LineRecord& r, bool after_count_gap);
+  void apply(int op);
+
+  Analyser& analyser_;
+  VariableStore& store_;
+  Platform& platform_;
+  uint64_t rng_state_ = 0;
+
+  // Working state of one evaluation; each record adds at most one of each.
+  Value values_[kMaxRecords + 2];
+  uint8_t ops_[kMaxRecords + 2];
+  uint32_t value_count_ = 0;
+  uint32_t op_count_ = 0;
+  int status_ = kEvalOk;
+};
+
+}  // namespace zok
