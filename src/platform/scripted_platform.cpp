@@ -1,0 +1,254 @@
+#include "platform/scripted_platform.hpp"
+
+#include <ctime>
+
+#include "platform/cp866.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/transcript.hpp"
+
+namespace zok {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// `key 0xHHHH`: one to four hex digits after "0x".
+std::optional<uint16_t> parse_key_code(std::string_view s) {
+  if (s.size() < 3 || s.size() > 6 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return std::nullopt;
+  uint32_t code = 0;
+  for (char c : s.substr(2)) {
+    auto d = hex_digit(c);
+    if (!d) return std::nullopt;
+    code = code * 16 + static_cast<uint32_t>(*d);
+  }
+  return static_cast<uint16_t>(code);
+}
+
+// The keys that type `text`; false and `error` set when a character cannot be typed.
+bool keys_for_text(std::string_view text, std::vector<uint16_t>& keys, std::string& error) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    auto ch = decode_utf8(text, pos);
+    if (!ch) {
+      error = "malformed UTF-8";
+      return false;
+    }
+    auto code = key_for_char(*ch);
+    if (!code) {
+      std::string shown;
+      append_utf8(shown, *ch);
+      error = "no key types the character \"" + shown + "\"";
+      return false;
+    }
+    keys.push_back(*code);
+  }
+  return true;
+}
+
+ScriptItem parse_item(std::string_view text, int line) {
+  ScriptItem item;
+  item.line = line;
+  item.text = std::string(text);
+  std::string error;
+  for (size_t pos = 0; pos < text.size();) {
+    if (!decode_utf8(text, pos)) {
+      item.kind = ScriptItem::Kind::Error;
+      item.error = "malformed UTF-8";
+      return item;
+    }
+  }
+  if (text == "wait") {
+    item.kind = ScriptItem::Kind::Wait;
+    return item;
+  }
+  if (auto named = key_for_name(text)) {
+    item.keys.push_back(*named);
+    return item;
+  }
+  if (text.starts_with("type ")) {
+    if (keys_for_text(text.substr(5), item.keys, error)) return item;
+  } else if (text.starts_with("key ")) {
+    if (auto code = parse_key_code(text.substr(4))) {
+      item.keys.push_back(*code);
+      return item;
+    }
+    error = "malformed key code \"" + std::string(text.substr(4)) + "\" (write key 0xHHHH)";
+  } else {
+    size_t pos = 0;
+    auto ch = decode_utf8(text, pos);
+    if (ch && pos == text.size()) {
+      if (keys_for_text(text, item.keys, error)) return item;
+    } else {
+      error = "unknown item \"" + std::string(text) + "\"";
+    }
+  }
+  item.kind = ScriptItem::Kind::Error;
+  item.keys.clear();
+  item.error = error;
+  return item;
+}
+
+}  // namespace
+
+std::vector<ScriptItem> parse_key_script(std::string_view script) {
+  if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
+  std::vector<ScriptItem> items;
+  int line = 0;
+  while (!script.empty()) {
+    ++line;
+    size_t end = script.find('\n');
+    std::string_view raw = script.substr(0, end);
+    script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
+    std::string_view text = trim(raw);
+    if (text.empty() || text.front() == '#') continue;
+    items.push_back(parse_item(text, line));
+  }
+  return items;
+}
+
+std::string_view wait_kind_name(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::Menu: return "menu";
+    case WaitKind::TimedMenu: return "timed menu";
+    case WaitKind::PagePrompt: return "page prompt";
+    case WaitKind::AnyKey: return "anykey";
+    case WaitKind::Input: return "input";
+    case WaitKind::Question: return "question";
+    case WaitKind::Trace: return "trace";
+  }
+  return "key";
+}
+
+ScriptedPlatform::ScriptedPlatform(std::string_view script, ScriptedOptions options,
+                                   std::ostream& out, std::ostream& err)
+    : items_(parse_key_script(script)), options_(options), out_(out), err_(err) {
+  screen().set_scroll_observer(this);
+}
+
+ScriptedPlatform::~ScriptedPlatform() { screen().set_scroll_observer(nullptr); }
+
+void ScriptedPlatform::row_scrolled_off(const ScreenRow& row) {
+  // With snapshots the transcript is the snapshots alone.
+  if (options_.snapshots) return;
+  out_ << row_text_utf8(row) << '\n';
+}
+
+void ScriptedPlatform::snapshot(std::string_view item, WaitKind kind) {
+  if (!options_.snapshots) return;
+  out_ << "--- key " << key_reads_ << ": " << item << " (" << wait_kind_name(kind) << ")\n"
+       << screen_text_utf8(screen());
+}
+
+void ScriptedPlatform::close_with_error(std::string message) {
+  if (!script_error_) script_error_ = std::move(message);
+  closed_ = true;
+}
+
+ScriptedPlatform::Take ScriptedPlatform::take(WaitKind kind, bool timed, uint16_t* key) {
+  if (closed_) return Take::Closed;
+  steps_ = 0;
+  ++key_reads_;
+  if (next_item_ >= items_.size()) {
+    snapshot("none", kind);
+    closed_ = true;
+    return Take::Closed;
+  }
+  const ScriptItem& item = items_[next_item_];
+  auto where = [&item] { return "key script line " + std::to_string(item.line) + ": "; };
+  switch (item.kind) {
+    case ScriptItem::Kind::Error:
+      snapshot("none", kind);
+      close_with_error(where() + item.error);
+      return Take::Closed;
+    case ScriptItem::Kind::Wait:
+      if (!timed) {
+        snapshot("none", kind);
+        close_with_error(where() + "wait at a key read without a deadline (" +
+                         std::string(wait_kind_name(kind)) + ")");
+        return Take::Closed;
+      }
+      snapshot(item.text, kind);
+      ++next_item_;
+      return Take::Wait;
+    case ScriptItem::Kind::Keys:
+      break;
+  }
+  snapshot(item.text, kind);
+  *key = item.keys[next_key_];
+  if (++next_key_ == item.keys.size()) {
+    next_key_ = 0;
+    ++next_item_;
+  }
+  return Take::Key;
+}
+
+uint16_t ScriptedPlatform::read_key(WaitKind kind) {
+  uint16_t key = 0;
+  return take(kind, false, &key) == Take::Key ? key : 0;
+}
+
+std::optional<uint16_t> ScriptedPlatform::read_key_until(uint32_t deadline91, WaitKind kind) {
+  if (closed_ || clock91() >= deadline91) return std::nullopt;
+  uint16_t key = 0;
+  switch (take(kind, true, &key)) {
+    case Take::Key: return key;
+    case Take::Wait: wait_until(deadline91); return std::nullopt;
+    case Take::Closed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void ScriptedPlatform::wait_until(uint32_t deadline91) {
+  if (clock91() < deadline91) clock_ = uint64_t{deadline91} * 1000;
+}
+
+int64_t ScriptedPlatform::calendar_now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void ScriptedPlatform::report(std::string_view line) {
+  err_ << line << '\n';
+  err_.flush();
+}
+
+bool ScriptedPlatform::count_step() {
+  if (closed_) return false;
+  if (options_.step_limit == 0) return true;
+  if (++steps_ > options_.step_limit) {
+    step_limit_reached_ = true;
+    closed_ = true;
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> ScriptedPlatform::finish() {
+  if (finished_) return finish_status_;
+  finished_ = true;
+  if (options_.snapshots) out_ << "--- end\n";
+  out_ << screen_text_utf8(screen());
+  out_.flush();
+  if (script_error_) {
+    err_ << "zok_dos: " << *script_error_ << '\n';
+    finish_status_ = 2;
+  } else if (step_limit_reached_) {
+    err_ << "zok_dos: step limit of " << options_.step_limit
+         << " statements reached without a key read\n";
+    finish_status_ = 3;
+  }
+  err_.flush();
+  return finish_status_;
+}
+
+}  // namespace zok

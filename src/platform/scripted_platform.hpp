@@ -1,0 +1,116 @@
+#pragma once
+// Scripted play: keys come from a key script, time is a virtual clock that moves
+// only by the waits the program makes, and what the screen showed is written as a
+// transcript (the rows that scroll off, then the final screen; or, with snapshots,
+// the whole screen at every key read). Nothing is drawn and no terminal is needed.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace zok {
+
+// One item of a key script: a line that is neither empty nor a comment.
+struct ScriptItem {
+  enum class Kind { Keys, Wait, Error };
+  Kind kind = Kind::Keys;
+  int line = 0;                // 1-based line number in the script
+  std::string text;            // the line as written, blanks at both ends removed
+  std::vector<uint16_t> keys;  // Keys: the keys it gives, in order (at least one)
+  std::string error;           // Error: what is wrong with the line
+};
+
+// Parses a key script: UTF-8 (a leading byte-order mark is skipped), one item a
+// line; blanks (space, tab, CR) at both ends of a line are ignored, and so are empty
+// lines and lines whose first non-blank character is `#`. Items: a named key (see
+// key_for_name), one character, `type TEXT` (every character of TEXT), `key 0xHHHH`
+// (one to four hex digits), `wait`. A line that is none of these, or a character no
+// key types, gives an Error item in its place, so that the keys before it still play.
+std::vector<ScriptItem> parse_key_script(std::string_view script);
+
+// The name of what a key read waits for, as snapshots show it: "menu", "timed menu",
+// "page prompt", "anykey", "input", "question", "trace".
+std::string_view wait_kind_name(WaitKind kind);
+
+struct ScriptedOptions {
+  bool snapshots = false;           // the whole screen at every key read
+  uint64_t step_limit = 100000000;  // statements between two key reads; 0 = none
+};
+
+class ScriptedPlatform : public Platform, private ScrollObserver {
+ public:
+  // `out` receives the transcript, `err` reports and the final error lines; both
+  // must outlive the platform.
+  ScriptedPlatform(std::string_view script, ScriptedOptions options, std::ostream& out,
+                   std::ostream& err);
+  ~ScriptedPlatform() override;
+  ScriptedPlatform(const ScriptedPlatform&) = delete;
+  ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
+
+  // Takes the script's next key. With snapshots, each read first writes its snapshot
+  // (the item, what it waits for, the screen). When the script has run out, or its
+  // next item is an error or a `wait` (no deadline here), the keyboard closes: 0 is
+  // returned, now and at every later read (which write nothing more).
+  uint16_t read_key(WaitKind kind) override;
+  // As read_key, but a `wait` item lets the deadline pass: the clock moves to it and
+  // nullopt is returned. A deadline already reached returns nullopt at once without
+  // taking an item, as a real timed wait would with no key pressed.
+  std::optional<uint16_t> read_key_until(uint32_t deadline91, WaitKind kind) override;
+  bool closed() const override { return closed_; }
+
+  // The virtual clock, 0 at the start; ticks are clock91() / 5.
+  uint32_t ticks_since_midnight() override { return clock91() / 5; }
+  uint32_t clock91() override { return static_cast<uint32_t>(clock_ / 1000); }
+  void delay_ms(uint32_t ms) override { clock_ += uint64_t{ms} * 91; }
+  void wait_until(uint32_t deadline91) override;
+  // The real calendar time: game logs show when a game was played.
+  int64_t calendar_now() override;
+
+  void present() override {}
+  // Writes the line to the error output at once.
+  void report(std::string_view line) override;
+  // Counts a statement; when more than the step limit run without a key read, the
+  // keyboard closes and false is returned (from then on always false).
+  bool count_step() override;
+
+  // Ends the run: completes the transcript (the final screen; with snapshots after
+  // the line "--- end"), then writes the pending error of the key script or of the
+  // step limit on the error output. Returns the exit status the run must end with
+  // because of them (2 for an error of the script, 3 for the step limit), nullopt
+  // when there is none. Only the first call writes anything.
+  std::optional<int> finish();
+
+  // Key reads so far (each one a snapshot).
+  uint64_t key_reads() const { return key_reads_; }
+
+ private:
+  enum class Take { Key, Wait, Closed };
+  // Gives the next item's key (or its `wait`, when `timed`) to a key read; closes
+  // the keyboard when there is none to give.
+  Take take(WaitKind kind, bool timed, uint16_t* key);
+  void close_with_error(std::string message);
+  void snapshot(std::string_view item, WaitKind kind);
+  void row_scrolled_off(const ScreenRow& row) override;
+
+  std::vector<ScriptItem> items_;
+  size_t next_item_ = 0;
+  size_t next_key_ = 0;  // within a Keys item
+  ScriptedOptions options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  uint64_t clock_ = 0;  // in 1/91000 s, so that short delays add up exactly
+  uint64_t steps_ = 0;  // statements since the last key read
+  uint64_t key_reads_ = 0;
+  bool closed_ = false;
+  bool step_limit_reached_ = false;
+  std::optional<std::string> script_error_;
+  bool finished_ = false;
+  std::optional<int> finish_status_;
+};
+
+}  // namespace zok

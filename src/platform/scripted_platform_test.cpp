@@ -1,0 +1,260 @@
+#include "platform/scripted_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/cp866.hpp"
+#include "platform/keys.hpp"
+
+namespace zok {
+namespace {
+
+using Kind = ScriptItem::Kind;
+
+TEST(KeyScript, ItemsOfOneLine) {
+  struct Case {
+    const char* line;
+    Kind kind;
+    std::vector<uint16_t> keys;
+    const char* error;  // a part of the message
+  } cases[] = {
+      {"Enter", Kind::Keys, {0x1C0D}, ""},
+      {"  \tu \r", Kind::Keys, {0x1675}, ""},
+      {"г", Kind::Keys, {0x16A3}, ""},
+      {"F10", Kind::Keys, {0x4400}, ""},
+      {"type ab c", Kind::Keys, {0x1E61, 0x3062, 0x3920, 0x2E63}, ""},
+      {"type  Ёж", Kind::Keys, {0x3920, 0x29F0, 0x27A6}, ""},  // blanks after "type " count
+      {"type #", Kind::Keys, {0x0423}, ""},
+      {"key 0x1c0d", Kind::Keys, {0x1C0D}, ""},
+      {"key 0XfF", Kind::Keys, {0x00FF}, ""},
+      {"key 0x0", Kind::Keys, {0x0000}, ""},
+      {"wait", Kind::Wait, {}, ""},
+      {"enter", Kind::Error, {}, "unknown item \"enter\""},
+      {"Wait", Kind::Error, {}, "unknown item"},
+      {"type", Kind::Error, {}, "unknown item \"type\""},
+      {"uu", Kind::Error, {}, "unknown item \"uu\""},
+      {"key 1C0D", Kind::Error, {}, "malformed key code \"1C0D\""},
+      {"key 0x12345", Kind::Error, {}, "malformed key code"},
+      {"key 0x", Kind::Error, {}, "malformed key code"},
+      {"key 0xG1", Kind::Error, {}, "malformed key code"},
+      {"═", Kind::Error, {}, "no key types the character \"═\""},
+      {"type ok═", Kind::Error, {}, "no key types the character \"═\""},
+      {"type a\x01", Kind::Error, {}, "no key types"},
+      {"\xFF", Kind::Error, {}, "malformed UTF-8"},
+      {"type a\xC3", Kind::Error, {}, "malformed UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto items = parse_key_script(c.line);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, c.kind);
+    EXPECT_EQ(items[0].keys, c.keys);
+    EXPECT_NE(items[0].error.find(c.error), std::string::npos) << items[0].error;
+    EXPECT_EQ(items[0].line, 1);
+  }
+}
+
+TEST(KeyScript, CommentsBlankLinesAndLineNumbers) {
+  auto items = parse_key_script(
+      "\xEF\xBB\xBF# a walkthrough\r\n"
+      "Enter\r\n"
+      "\r\n"
+      "   # indented comment\n"
+      "\t\n"
+      "type go on  \n"
+      "#Enter\n"
+      "bogus\n"
+      "Esc");  // no line end after the last line
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].line, 2);
+  EXPECT_EQ(items[0].text, "Enter");
+  EXPECT_EQ(items[1].line, 6);
+  EXPECT_EQ(items[1].text, "type go on");  // blanks at the end of a line are ignored
+  EXPECT_EQ(items[1].keys.size(), 5u);
+  EXPECT_EQ(items[2].line, 8);
+  EXPECT_EQ(items[2].kind, Kind::Error);
+  EXPECT_EQ(items[3].line, 9);
+  EXPECT_EQ(items[3].keys, std::vector<uint16_t>{key::kEsc});
+  EXPECT_TRUE(parse_key_script("").empty());
+  EXPECT_TRUE(parse_key_script("\n\n# only\n").empty());
+}
+
+struct ScriptRun {
+  std::ostringstream out, err;
+  ScriptedPlatform p;
+  explicit ScriptRun(std::string_view script, ScriptedOptions o = {}) : p(script, o, out, err) {}
+};
+
+TEST(ScriptedPlatform, KeysInOrderThenClosed) {
+  ScriptRun r("u\ntype ab\nkey 0x1234\n");
+  EXPECT_FALSE(r.p.closed());
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), 0x1675);
+  EXPECT_EQ(r.p.read_key(WaitKind::Input), 0x1E61);
+  EXPECT_EQ(r.p.read_key(WaitKind::Input), 0x3062);
+  EXPECT_EQ(r.p.read_key(WaitKind::AnyKey), 0x1234);
+  EXPECT_FALSE(r.p.closed());
+  EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);
+  EXPECT_TRUE(r.p.closed());
+  EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);
+  EXPECT_EQ(r.p.read_key_until(100, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.finish(), std::nullopt);
+  EXPECT_EQ(r.err.str(), "");
+}
+
+TEST(ScriptedPlatform, VirtualClock) {
+  ScriptRun r("");
+  EXPECT_EQ(r.p.clock91(), 0u);
+  EXPECT_EQ(r.p.ticks_since_midnight(), 0u);
+  // Delays of 10 ms add up exactly: 100 of them are one second.
+  for (int i = 0; i < 100; ++i) r.p.delay_ms(10);
+  EXPECT_EQ(r.p.clock91(), 91u);
+  EXPECT_EQ(r.p.ticks_since_midnight(), 18u);
+  r.p.wait_until(500);
+  EXPECT_EQ(r.p.clock91(), 500u);
+  EXPECT_EQ(r.p.ticks_since_midnight(), 100u);
+  r.p.wait_until(400);  // already past: no change
+  EXPECT_EQ(r.p.clock91(), 500u);
+  r.p.delay_ms(1);
+  EXPECT_EQ(r.p.clock91(), 500u);
+  r.p.delay_ms(10);
+  EXPECT_EQ(r.p.clock91(), 501u);  // 11 ms: a 91st of a second has passed
+}
+
+TEST(ScriptedPlatform, TimedReads) {
+  ScriptRun r("Enter\nwait\nwait\nEsc\n");
+  // A key at a timed read takes no time.
+  EXPECT_EQ(r.p.read_key_until(91, WaitKind::TimedMenu), key::kEnter);
+  EXPECT_EQ(r.p.clock91(), 0u);
+  // `wait` lets the deadline pass.
+  EXPECT_EQ(r.p.read_key_until(273, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.clock91(), 273u);
+  EXPECT_FALSE(r.p.closed());
+  // A deadline already reached takes no item: the next `wait` is still there.
+  EXPECT_EQ(r.p.read_key_until(273, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.key_reads(), 2u);
+  EXPECT_EQ(r.p.read_key_until(300, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.clock91(), 300u);
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEsc);
+  EXPECT_EQ(r.p.finish(), std::nullopt);
+}
+
+TEST(ScriptedPlatform, WaitWithoutDeadlineIsAnErrorOfTheScript) {
+  ScriptRun r("# start\nEnter\nwait\nEnter\n");
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEnter);
+  EXPECT_EQ(r.p.read_key(WaitKind::PagePrompt), 0);
+  EXPECT_TRUE(r.p.closed());
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), 0);  // the Enter after it is never given
+  EXPECT_EQ(r.err.str(), "");                   // reported when the run ends
+  r.p.screen().write("last screen");
+  EXPECT_EQ(r.p.finish(), 2);
+  EXPECT_EQ(r.out.str(), "last screen\n");
+  EXPECT_EQ(r.err.str(), "zok_dos: key script line 3: wait at a key read without a deadline (page prompt)\n");
+  EXPECT_EQ(r.p.finish(), 2);  // written once only
+  EXPECT_EQ(r.out.str(), "last screen\n");
+  EXPECT_EQ(r.err.str(), "zok_dos: key script line 3: wait at a key read without a deadline (page prompt)\n");
+}
+
+TEST(ScriptedPlatform, BadLineStopsTheRunWhereItStands) {
+  ScriptRun r("Enter\n\nbogus line\nEnter\n");
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEnter);
+  EXPECT_EQ(r.p.read_key_until(1000, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_TRUE(r.p.closed());
+  EXPECT_EQ(r.p.clock91(), 0u);
+  EXPECT_EQ(r.p.finish(), 2);
+  EXPECT_EQ(r.err.str(), "zok_dos: key script line 3: unknown item \"bogus line\"\n");
+}
+
+TEST(ScriptedPlatform, StepLimit) {
+  ScriptRun r("Enter\n", ScriptedOptions{false, 3});
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(r.p.count_step());
+  EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEnter);  // a key read starts the count again
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(r.p.count_step());
+  EXPECT_FALSE(r.p.count_step());
+  EXPECT_TRUE(r.p.closed());
+  EXPECT_FALSE(r.p.count_step());
+  EXPECT_EQ(r.p.finish(), 3);
+  EXPECT_EQ(r.err.str(), "zok_dos: step limit of 3 statements reached without a key read\n");
+
+  ScriptRun unlimited("", ScriptedOptions{false, 0});
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.p.count_step());
+  EXPECT_EQ(unlimited.p.finish(), std::nullopt);
+}
+
+TEST(ScriptedPlatform, ReportsAtOnce) {
+  ScriptRun r("");
+  r.p.report("game.qst: No such file or directory");
+  EXPECT_EQ(r.err.str(), "game.qst: No such file or directory\n");
+  EXPECT_EQ(r.out.str(), "");
+}
+
+TEST(ScriptedPlatform, ScrollTranscript) {
+  ScriptRun r("");
+  ScreenModel& s = r.p.screen();
+  for (int i = 1; i <= 27; ++i) s.write("line " + std::to_string(i) + "\r\n");
+  // 27 line ends from row 1: rows 1 to 3 have left the top, each as it left.
+  EXPECT_EQ(r.out.str(), "line 1\nline 2\nline 3\n");
+  // Text that is cleared before it scrolled away is not in the transcript; text
+  // written over an old row replaces it.
+  s.clear_screen();
+  s.write("gone");
+  s.move_to(1, 1);
+  s.write(utf8_to_cp866("ушло"));
+  s.move_to(1, 3);
+  s.set_attr(0x1E);
+  s.write("kept");
+  EXPECT_EQ(r.p.finish(), std::nullopt);
+  EXPECT_EQ(r.out.str(), "line 1\nline 2\nline 3\nушло\n\nkept\n");
+}
+
+TEST(ScriptedPlatform, Snapshots) {
+  ScriptRun r("type hi\nwait\n", ScriptedOptions{true, 100});
+  ScreenModel& s = r.p.screen();
+  for (int i = 1; i <= 26; ++i) s.write("row " + std::to_string(i) + "\r\n");  // no scroll rows
+  EXPECT_EQ(r.out.str(), "");
+  s.clear_screen();
+  s.write("Menu:");
+  EXPECT_EQ(r.p.read_key(WaitKind::Input), 0x2368);
+  s.write("h");
+  EXPECT_EQ(r.p.read_key(WaitKind::Input), 0x1769);
+  s.write("\r\n\r\nx");
+  EXPECT_EQ(r.p.read_key_until(10, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);
+  EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);  // closed: no more snapshots
+  s.clear_screen();
+  EXPECT_EQ(r.p.finish(), std::nullopt);
+  EXPECT_EQ(r.out.str(),
+            "--- key 1: type hi (input)\n"
+            "Menu:\n"
+            "--- key 2: type hi (input)\n"
+            "Menu:h\n"
+            "--- key 3: wait (timed menu)\n"
+            "Menu:h\n"
+            "\n"
+            "x\n"
+            "--- key 4: none (question)\n"
+            "Menu:h\n"
+            "\n"
+            "x\n"
+            "--- end\n");
+}
+
+TEST(ScriptedPlatform, SnapshotOfAnErrorShowsNone) {
+  ScriptRun r("bogus\n", ScriptedOptions{true, 0});
+  EXPECT_EQ(r.p.read_key(WaitKind::Trace), 0);
+  EXPECT_EQ(r.p.finish(), 2);
+  EXPECT_EQ(r.out.str(), "--- key 1: none (trace)\n--- end\n");
+}
+
+TEST(ScriptedPlatform, WaitKindNames) {
+  EXPECT_EQ(wait_kind_name(WaitKind::Menu), "menu");
+  EXPECT_EQ(wait_kind_name(WaitKind::TimedMenu), "timed menu");
+  EXPECT_EQ(wait_kind_name(WaitKind::PagePrompt), "page prompt");
+  EXPECT_EQ(wait_kind_name(WaitKind::AnyKey), "anykey");
+  EXPECT_EQ(wait_kind_name(WaitKind::Input), "input");
+  EXPECT_EQ(wait_kind_name(WaitKind::Question), "question");
+  EXPECT_EQ(wait_kind_name(WaitKind::Trace), "trace");
+}
+
+}  // namespace
+}  // namespace zok
