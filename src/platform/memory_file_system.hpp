@@ -1,0 +1,149 @@
+#pragma once
+// An in-memory FileSystem for unit tests: files are a map from path to bytes, folders
+// exist implicitly wherever a file lies below them. Paths are normalised lexically
+// ("./a", "d/../a" and "a" are one file); "" is the current folder. Failures carry the
+// messages the machine would give, so reports can be checked.
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace zok {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  // Normalised path -> content.
+  std::map<std::string, std::string> files;
+  // Paths that exist but cannot be read ("Permission denied").
+  std::set<std::string> unreadable;
+
+  void add_file(const std::string& path, std::string content) {
+    files[normalise(path)] = std::move(content);
+  }
+  // The content of a file, or nullptr.
+  const std::string* find(const std::string& path) const {
+    auto it = files.find(normalise(path));
+    return it == files.end() ? nullptr : &it->second;
+  }
+
+  std::optional<std::string> read_file(const std::string& path, FileResult* result) override {
+    std::string p = normalise(path);
+    if (is_dir(p)) return fail(result, FileStatus::IsDirectory, "Is a directory");
+    auto it = files.find(p);
+    if (it == files.end()) return fail(result, FileStatus::NotFound, "No such file or directory");
+    if (unreadable.count(p)) return fail(result, FileStatus::Failed, "Permission denied");
+    if (result) *result = {};
+    return it->second;
+  }
+
+  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
+                                     FileResult* result) override {
+    std::string p = normalise(path);
+    if (is_dir(p)) {
+      fail(result, FileStatus::IsDirectory, "Is a directory");
+      return nullptr;
+    }
+    if (mode == CreateMode::Exclusive && files.count(p)) {
+      fail(result, FileStatus::Exists, "File exists");
+      return nullptr;
+    }
+    if (unreadable.count(p)) {
+      fail(result, FileStatus::Failed, "Permission denied");
+      return nullptr;
+    }
+    files[p].clear();
+    if (result) *result = {};
+    return std::make_unique<File>(this, p);
+  }
+
+  bool rename(const std::string& from, const std::string& to, FileResult* result) override {
+    auto it = files.find(normalise(from));
+    if (it == files.end()) {
+      fail(result, FileStatus::NotFound, "No such file or directory");
+      return false;
+    }
+    std::string content = std::move(it->second);
+    files.erase(it);
+    files[normalise(to)] = std::move(content);
+    return true;
+  }
+
+  bool remove(const std::string& path) override { return files.erase(normalise(path)) > 0; }
+
+  std::vector<std::string> list_dir(const std::string& dir) override {
+    std::string d = normalise(dir);
+    std::string prefix = d.empty() ? "" : (d == "/" ? "/" : d + "/");
+    std::set<std::string> names;
+    for (const auto& [path, content] : files) {
+      if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) continue;
+      std::string rest = path.substr(prefix.size());
+      if (prefix.empty() && !rest.empty() && rest[0] == '/') continue;  // absolute paths
+      names.insert(rest.substr(0, rest.find('/')));
+    }
+    return {names.begin(), names.end()};
+  }
+
+  // Lexical normalisation: drops "." and empty components, resolves "x/..".
+  static std::string normalise(const std::string& path) {
+    bool absolute = !path.empty() && path[0] == '/';
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+      size_t j = path.find('/', i);
+      if (j == std::string::npos) j = path.size();
+      std::string part = path.substr(i, j - i);
+      if (part == "..") {
+        if (!parts.empty() && parts.back() != "..") {
+          parts.pop_back();
+        } else if (!absolute) {
+          parts.push_back(part);
+        }
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      i = j + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t k = 0; k < parts.size(); ++k) {
+      if (k) out += '/';
+      out += parts[k];
+    }
+    return out;
+  }
+
+ private:
+  class File : public OutputFile {
+   public:
+    File(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    bool write(std::string_view bytes) override {
+      fs_->files[path_].append(bytes);
+      return true;
+    }
+    bool close() override { return true; }
+
+   private:
+    MemoryFileSystem* fs_;
+    std::string path_;
+  };
+
+  bool is_dir(const std::string& p) const {
+    if (p.empty() || p == "/") return true;
+    std::string prefix = p + "/";
+    auto it = files.lower_bound(prefix);
+    return it != files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+  }
+
+  static std::nullopt_t fail(FileResult* result, FileStatus status, const char* message) {
+    if (result) {
+      result->status = status;
+      result->message = message;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace zok
