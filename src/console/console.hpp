@@ -41,8 +41,9 @@ struct Button {
                            // the entry's index
   bool phantom = false;    // its label does not exist: marked, cannot be chosen
   std::string caption;     // the shown characters (a private copy)
-  uint8_t first_column = 0;
-  uint8_t last_column = 0;
+  uint8_t first_column = 0;  // the blank before the caption, set when drawn
+  uint8_t last_column = 0;   // the blank after the caption (at most column 80)
+  uint32_t rows_up = 0;      // rows between the caption and the cursor after drawing
 };
 
 inline constexpr uint32_t kMaxButtons = 25;
@@ -54,8 +55,13 @@ struct ButtonList {
 
 class Console : public StyleHook {
  public:
+  // Registers itself as the store's style hook (and withdraws on destruction); the
+  // store must outlive the console.
   Console(Platform& platform, VariableStore& store, RunOptions& options,
           const SourceTable& sources);
+  ~Console() override;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void set_log(LogSink* log) { log_ = log; }
   // Whether shown text is copied into the log (set while a game runs with a log).
@@ -72,7 +78,10 @@ class Console : public StyleHook {
   // current attribute stay. Rows off the screen are left alone.
   void paint_cells(int first, int last, int row, uint8_t attr);
   void set_cursor_shape(CursorShape shape);
-  // StyleHook: a number assigned to a style variable.
+  // StyleHook: a number assigned to a style variable. The colours take the low 8
+  // bits of the number truncated toward zero and reduced modulo 65536 (so -1 gives
+  // 255, 300 gives 44, 65836 gives 44); Style_DOS_FillEol the same byte. NaN and the
+  // infinities leave the setting as it was.
   void apply_style_number(const Variable& variable, double number) override;
 
   // ---- Text output ----
@@ -82,6 +91,8 @@ class Console : public StyleHook {
   void print_line(std::string_view text);  // print_text, then end_line
   // Formats into at most 240 characters, then print_text. Returns the formatter's count.
   int print_formatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // print_formatted, then end_line.
+  int print_formatted_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Ends the line: fill, CR LF in attribute 7, delay, log, count, page check.
   void end_line();
   void mark_seen() { seen_mark = line_count; }
@@ -109,14 +120,15 @@ class Console : public StyleHook {
   void show_buttons();
   // Runs the menu over the list just drawn; returns the key that ended it (Enter,
   // Esc, u, i, backquote) or 0 when the deadline (clock91 units) passed. The
-  // highlighted index is stored in chosen. Enter on a phantom is ignored.
+  // highlighted index is stored in chosen. Enter on a phantom is ignored. When the
+  // keyboard has gone it returns backquote at once, so that the game ends.
   uint16_t run_menu(uint32_t initial, bool timed, uint32_t deadline, uint32_t& chosen);
 
   // ---- Inventory screens ----
   // The inventory view and its menu; sets replay_counter to 2; returns the key.
   uint16_t show_inventory();
   // The two-step item-action menu: the chosen action's location, or the location
-  // count when none was chosen.
+  // count when none was chosen. Each step offers at most 24 entries and the way back.
   uint32_t use_menu();
   // The debugging full-variable mode of the inventory view (toggled in menus).
   bool full_variables = false;
@@ -131,6 +143,29 @@ class Console : public StyleHook {
   LogSink* log_ = nullptr;
   Styles styles_;
   uint8_t current_attr_ = 7;
+
+  // Text output.
+  ScreenModel& screen() { return platform_.screen(); }
+  bool logging_text() const { return log_ != nullptr && log_active; }
+  bool logging_menus() const { return log_ != nullptr && options_.write_log; }
+  uint32_t delay_now() const;             // zok_delay in whole milliseconds, 0: none
+  void show_piece(std::string_view piece);  // one piece with wrapping at blanks
+  void wrapped_line_end(std::string_view shown, uint32_t delay);
+  void line_end_steps(uint32_t delay);    // fill, CR LF, delay (log and count: callers)
+  void page_check();
+  uint32_t line_ends_ = 0;  // every line end ever written; never reset
+
+  // Menus.
+  enum class MenuRead { Key, Deadline, Closed };
+  MenuRead read_menu_key(bool timed, uint32_t deadline, uint32_t current, uint16_t& key);
+  int button_row(uint32_t index);  // screen row of a drawn button (may be < 1)
+  void paint_button(uint32_t index, uint8_t attr);
+  // The hidden key sequence that toggles the full-variable mode; kept masked until
+  // the first menu runs.
+  std::array<uint16_t, 6> hidden_keys_;
+  bool hidden_keys_masked_ = true;
+  void restore_hidden_keys();  // unmasks the sequence once
+  int menu_cursor_row_ = 1;  // the cursor row when the running menu began
 };
 
 }  // namespace zok

@@ -1,0 +1,70 @@
+#pragma once
+// What the console's unit tests share: a console over a fake platform and a real
+// variable store built from a small quest text, a platform that lets a test look at
+// the screen at every key read, and a game log that records what it is sent.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "platform/cp866.hpp"
+#include "platform/fake_platform.hpp"
+
+namespace zok::testing {
+
+// The screen as the player sees it at each key read; the focus the menu gives.
+class SnoopPlatform : public FakePlatform {
+ public:
+  std::function<void()> at_read;
+  std::vector<std::pair<int, int>> focus;
+
+  uint16_t read_key(WaitKind kind) override {
+    if (at_read && !keys.empty()) at_read();
+    return FakePlatform::read_key(kind);
+  }
+  void set_focus(int col, int row) override { focus.emplace_back(col, row); }
+};
+
+struct RecordingLog : LogSink {
+  std::string text;  // shown text with "\n" for every line end
+  std::vector<std::vector<std::string>> menus;  // rows as the game log writes them
+  void log_text(std::string_view cp866) override { text.append(cp866); }
+  void log_line_end() override { text.push_back('\n'); }
+  void log_menu(const ButtonList& buttons, uint32_t chosen) override {
+    std::vector<std::string> rows;
+    for (uint32_t i = 0; i < buttons.count; ++i) {
+      rows.push_back((i == chosen ? "> " : "  ") + buttons.slots[i].caption +
+                     (i == chosen ? " <" : "  "));
+    }
+    menus.push_back(rows);
+  }
+};
+
+// A console over the locations of a quest text (label lines start with a colon), with
+// the special variables made as at the start of a game; zok_delay starts at 0.
+struct Bench {
+  SourceTable sources;
+  LocationTable locations;
+  VariableStore store{locations};
+  RunOptions options;
+  SnoopPlatform platform;
+  Console console{platform, store, options, sources};
+
+  explicit Bench(const std::string& quest = "") {
+    sources.entries.push_back(SourceBuffer{std::string(1, '\0') + quest});
+    locations.build(sources);
+    store.create_specials(0, 7, 15, 112);
+  }
+
+  ScreenModel& screen() { return platform.screen(); }
+  std::string row(int r) const { return platform.row_text(r); }
+  void set(std::string_view name, double value) {
+    store.assign_number(value, false, name, AssignMode::Set);
+  }
+  void keys(std::initializer_list<uint16_t> ks) { platform.keys.insert(platform.keys.end(), ks); }
+};
+
+inline std::string cp(std::string_view utf8) { return utf8_to_cp866(utf8); }
+
+}  // namespace zok::testing
