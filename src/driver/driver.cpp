@@ -1,12 +1,198 @@
 #include "driver/driver.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "driver/command_line.hpp"
+#include "driver/help_text.hpp"
+#include "driver/run_options.hpp"
+#include "platform/cp866.hpp"
+#include "platform/platform.hpp"
+#include "platform/scripted_platform.hpp"
 
 namespace zok {
 
-int run_program(int, char**) {
-  std::puts("ZOK_DOS 1.35 beta 1 [DOS32]");
+namespace {
+
+// ---------------------------------------------------------------------------------
+// PLACEHOLDER for the game loop, which does not exist yet. Once driver/game_loop.hpp
+// and its implementation are in, include the header, call
+//   play_quest(platform, files, options, seed, key_material)
+// at the one call site in start_up() below, and delete this function. Until then a
+// run ends right after start-up, having played nothing.
+int play_quest_placeholder(Platform& platform, FileSystem& files, RunOptions& options,
+                           uint32_t seed, std::string_view key_material) {
+  (void)platform, (void)files, (void)options, (void)seed, (void)key_material;
   return 0;
+}
+// ---------------------------------------------------------------------------------
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "zok_dos: %s\n", message.c_str());
+  return 2;
+}
+
+// The whole key script: the file's bytes, or standard input for "-". nullopt with
+// "FILE: message" in *error when it cannot be read.
+std::optional<std::string> read_key_script(const std::string& path, FileSystem& files,
+                                           std::string* error) {
+  if (path == "-") {
+    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (std::cin.bad()) {
+      *error = "-: " + std::string(std::strerror(EIO));
+      return std::nullopt;
+    }
+    return text;
+  }
+  FileResult result;
+  auto text = files.read_file(path, &result);
+  if (!text) *error = path + ": " + result.message;
+  return text;
+}
+
+// The platform of one run, and what ends it.
+struct Run {
+  std::unique_ptr<Platform> platform;
+  ScriptedPlatform* scripted = nullptr;  // the platform, in scripted play
+};
+
+// Ends the run on its platform: completes the transcript and writes the pending
+// error of the key script or step limit. Returns the exit status: the one the
+// platform imposes (2 or 3), otherwise `status`.
+int finish(Run& run, int status) {
+  if (run.scripted) {
+    if (auto imposed = run.scripted->finish()) status = *imposed;
+  }
+  run.platform.reset();
+  return status;
+}
+
+// The allocation failure: its report on the error output, the normal cursor, the run
+// ended, exit status 1.
+int out_of_memory(Run& run) {
+  std::string message = "\n\n: " + std::string(std::strerror(ENOMEM));
+  if (run.platform) {
+    run.platform->report(message);
+    run.platform->screen().set_cursor_shape(CursorShape::Underline);
+    finish(run, 1);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  return 1;
+}
+
+// --pack=FORM:FILE: writes the quest file to FILE in the form named.
+int pack(const std::string& quest_path, const LongOptions& long_options, FileSystem& files) {
+  // The quest-source subsystem provides the packer as pack_quest in source/pack.hpp;
+  // it is not there yet. The call, once it is:
+  //   std::string error;
+  //   int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path,
+  //                           files, help_key_material(), &error);
+  //   if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
+  //   return status;
+  (void)quest_path, (void)long_options, (void)files;
+  std::fprintf(stderr, "zok_dos: --pack: this build cannot pack quests yet\n");
+  return 1;
+}
+
+// Start-up with the long options taken out, then the game loop.
+int start_up(Run& run, int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string error;
+  std::optional<CommandLine> line = split_command_line(arguments, &error);
+  if (!line) return usage_error(error);
+  const LongOptions& long_options = line->long_options;
+  const std::vector<std::string>& dos_arguments = line->dos_arguments;
+
+  std::unique_ptr<FileSystem> files = make_real_file_system();
+  std::optional<std::string> script;
+  if (long_options.keys_path) {
+    script = read_key_script(*long_options.keys_path, *files, &error);
+    if (!script) return usage_error(error);
+  }
+  if (long_options.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (long_options.version) {
+    std::printf("%.*s\n", static_cast<int>(kBanner.size()), kBanner.data());
+    return 0;
+  }
+  if (long_options.pack_form) return pack(dos_arguments.back(), long_options, *files);
+
+  RunOptions options;
+  options.seed = long_options.seed;
+  if (long_options.step_limit) options.step_limit = *long_options.step_limit;
+  uint32_t seed = long_options.seed ? *long_options.seed
+                                    : static_cast<uint32_t>(std::time(nullptr));
+
+  if (script) {
+    auto scripted = std::make_unique<ScriptedPlatform>(
+        *script, ScriptedOptions{long_options.snapshots, options.step_limit}, std::cout,
+        std::cerr);
+    run.scripted = scripted.get();
+    run.platform = std::move(scripted);
+  } else {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      return usage_error(
+          "terminal play needs a terminal on standard input and output; "
+          "--keys=FILE plays without one");
+    }
+    // The terminal backend is not part of this build yet.
+    return usage_error("terminal play is not available in this build yet; --keys=FILE plays");
+  }
+  Platform& platform = *run.platform;
+  ScreenModel& screen = platform.screen();
+
+  // The console defaults: the text colour is 7 (the screen starts in it).
+  screen.set_attr(7);
+  if (dos_arguments.empty()) {
+    show_help_screen(screen);
+    platform.present();
+    return finish(run, 0);
+  }
+  screen.write("\r\n");
+  screen.set_cursor_shape(CursorShape::Hidden);
+
+  // Every argument before the last is an option argument; the last names the quest.
+  static const std::string strange_option = utf8_to_cp866("Странный ключ: ");
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    if (parse_option_argument(dos_arguments[i], options)) {
+      screen.write(strange_option + utf8_to_cp866(dos_arguments[i]) + "\r\n");
+    }
+  }
+  options.quest_path = dos_arguments.back();
+  derive_paths(options);
+  read_environment(*make_real_environment(), options);
+  platform.present();
+
+  // The game loop (see the placeholder above).
+  int status = play_quest_placeholder(platform, *files, options, seed, help_key_material());
+
+  screen.set_cursor_shape(CursorShape::Underline);
+  return finish(run, status);
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+  Run run;
+  try {
+    return start_up(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(run);
+  }
 }
 
 }  // namespace zok

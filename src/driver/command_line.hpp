@@ -1,0 +1,66 @@
+#pragma once
+// The command line: the program's own long options (taken out first, wherever they
+// stand), the DOS option arguments with their letters, the saved-game and log file
+// names derived from the quest file's name, and the two environment variables.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run_options.hpp"
+#include "platform/platform.hpp"
+
+namespace zok {
+
+// The program's own long options as given.
+struct LongOptions {
+  std::optional<std::string> keys_path;    // --keys=FILE: scripted play ("-": standard input)
+  bool snapshots = false;                  // --snapshots
+  std::optional<uint32_t> seed;            // --seed=N
+  std::optional<std::string> record_path;  // --record=FILE
+  std::optional<uint64_t> step_limit;      // --step-limit=N
+  std::optional<std::string> pack_form;    // --pack=FORM:FILE: "qs1" or "qs2"
+  std::string pack_path;                   //   and FILE
+  bool help = false;                       // --help
+  bool version = false;                    // --version
+};
+
+struct CommandLine {
+  LongOptions long_options;
+  // The arguments left, in order: the DOS option arguments, then the quest file.
+  std::vector<std::string> dos_arguments;
+};
+
+// Takes every argument that begins with "--" out of `arguments` (the program name
+// not included) as a long option; a later one of the same name wins. Returns nullopt
+// with the usage error in *error (one line, without the "zok_dos: " before it) for an
+// unknown long option, a malformed or missing value, --snapshots or --step-limit
+// without --keys, --record with --keys, and --pack without a quest file.
+std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
+                                              std::string* error);
+
+// One DOS option argument: a sign ("-" or "/") and option letters, folded to lower
+// case (a, c, d, l, r, nocp). Sets the options its letters name, the recognised ones
+// even when others are not. Returns true when the argument is strange (no sign, or
+// a letter that is not an option) and must be reported; a bare sign is not strange.
+bool parse_option_argument(std::string_view text, RunOptions& options);
+
+// Fills save_path (the quest path with its extension replaced by ".qsv") and, with
+// write_log, log_path (extension replaced by a dot and three blanks) and
+// log_number_field (the first of those blanks). The extension starts at the last dot
+// after the path's first character and after its last backslash or slash; without
+// one, at the end of the path.
+void derive_paths(RunOptions& options);
+
+// ZOK_CODING equal to "dos" in any case sets cp866_source. ZOK_DELAY, when set, is
+// read as a decimal number (leading blanks, sign, fraction, exponent; reading stops
+// at the first character that does not fit; no number gives 0), its fraction dropped
+// and the result wrapped to an unsigned 32-bit number, into delay_default.
+void read_environment(const Environment& environment, RunOptions& options);
+
+// The value ZOK_DELAY gives delay_default (see read_environment).
+uint32_t delay_from_text(std::string_view text);
+
+}  // namespace zok
