@@ -201,7 +201,7 @@ uint16_t ScriptedPlatform::read_key(WaitKind kind) {
 }
 
 std::optional<uint16_t> ScriptedPlatform::read_key_until(uint32_t deadline91, WaitKind kind) {
-  if (closed_ || clock91() >= deadline91) return std::nullopt;
+  if (closed_) return std::nullopt;
   uint16_t key = 0;
   switch (take(kind, true, &key)) {
     case Take::Key: return key;

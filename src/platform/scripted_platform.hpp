@@ -57,9 +57,10 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   // next item is an error or a `wait` (no deadline here), the keyboard closes: 0 is
   // returned, now and at every later read (which write nothing more).
   uint16_t read_key(WaitKind kind) override;
-  // As read_key, but a `wait` item lets the deadline pass: the clock moves to it and
-  // nullopt is returned. A deadline already reached returns nullopt at once without
-  // taking an item, as a real timed wait would with no key pressed.
+  // As read_key, but a `wait` item lets the deadline pass: the clock moves to it (if
+  // it is still ahead) and nullopt is returned. A timed read takes an item even when
+  // its deadline has already been reached, as a recording of terminal play holds one
+  // (a key typed ahead, or `wait`), so that recordings replay exactly.
   std::optional<uint16_t> read_key_until(uint32_t deadline91, WaitKind kind) override;
   bool closed() const override { return closed_; }
 

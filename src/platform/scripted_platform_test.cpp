@@ -130,12 +130,11 @@ TEST(ScriptedPlatform, TimedReads) {
   EXPECT_EQ(r.p.read_key_until(273, WaitKind::TimedMenu), std::nullopt);
   EXPECT_EQ(r.p.clock91(), 273u);
   EXPECT_FALSE(r.p.closed());
-  // A deadline already reached takes no item: the next `wait` is still there.
-  EXPECT_EQ(r.p.read_key_until(273, WaitKind::TimedMenu), std::nullopt);
-  EXPECT_EQ(r.p.key_reads(), 2u);
-  EXPECT_EQ(r.p.read_key_until(300, WaitKind::TimedMenu), std::nullopt);
-  EXPECT_EQ(r.p.clock91(), 300u);
-  EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEsc);
+  // A deadline already reached still takes an item; its `wait` moves no clock.
+  EXPECT_EQ(r.p.read_key_until(200, WaitKind::TimedMenu), std::nullopt);
+  EXPECT_EQ(r.p.clock91(), 273u);
+  EXPECT_EQ(r.p.key_reads(), 3u);
+  EXPECT_EQ(r.p.read_key_until(273, WaitKind::TimedMenu), key::kEsc);
   EXPECT_EQ(r.p.finish(), std::nullopt);
 }
 
