@@ -42,7 +42,8 @@ struct RecordingLog : LogSink {
 };
 
 // A console over the locations of a quest text (label lines start with a colon), with
-// the special variables made as at the start of a game; zok_delay starts at 0.
+// their visit counters and the special variables made as at the start of a game;
+// zok_delay starts at 0.
 struct Bench {
   SourceTable sources;
   LocationTable locations;
@@ -54,6 +55,7 @@ struct Bench {
   explicit Bench(const std::string& quest = "") {
     sources.entries.push_back(SourceBuffer{std::string(1, '\0') + quest});
     locations.build(sources);
+    store.create_visit_counters(true);
     store.create_specials(0, 7, 15, 112);
   }
 
@@ -61,6 +63,9 @@ struct Bench {
   std::string row(int r) const { return platform.row_text(r); }
   void set(std::string_view name, double value) {
     store.assign_number(value, false, name, AssignMode::Set);
+  }
+  void give(std::string_view item, double count) {
+    store.assign_number(count, true, item, AssignMode::Set);
   }
   void keys(std::initializer_list<uint16_t> ks) { platform.keys.insert(platform.keys.end(), ks); }
 };
