@@ -151,6 +151,7 @@ class Analyser {
   bool in_quotes_ = false;
   uint8_t start_skip_ = 0;  // 0 all blanks, 1 exactly one byte, 2 nothing
   bool dollar_ends_ = false;
+  bool else_met_ = false;  // the last token ended at a recognised else
   StatementSpan* span_ = nullptr;  // the span being analysed, if any
 };
 

@@ -47,10 +47,10 @@ class Substituter {
   Analyser& analyser_;
   Evaluator& evaluator_;
   VariableStore& store_;
-  Console& console_;
+  [[maybe_unused]] Console& console_;
   std::string copy_;   // the current copy
   std::string spare_;  // the next one is built here, then the two change places
-  uint32_t first_start_ = 0;  // where the statement began in the text
+  uint32_t base_length_ = 0;  // the statement's length in the text (first pass)
 };
 
 }  // namespace zok

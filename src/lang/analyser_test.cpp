@@ -1,0 +1,407 @@
+#include "lang/analyser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lang/front_end_test_support.hpp"
+
+namespace zok {
+namespace {
+
+using testing::error_line;
+using testing::FrontEnd;
+using K = RecordKind;
+
+struct Rec {
+  RecordKind kind;
+  std::string text;
+  uint32_t delim;
+};
+
+struct LineCase {
+  const char* name;
+  std::string line;
+  std::vector<Rec> records;
+  std::string rest;   // the text at the cursor afterwards
+  std::string error;  // the error line shown, UTF-8 message ("" for none)
+};
+
+std::string describe(const Analyser& a) {
+  std::string s;
+  for (int i = 0; i < a.record_count; ++i) {
+    const LineRecord& r = a.records[i];
+    s += std::to_string(static_cast<int>(r.kind)) + ":" + std::string(a.text(r)) + ":" +
+         std::to_string(r.delim) + " ";
+  }
+  return s;
+}
+
+std::string describe(const std::vector<Rec>& recs) {
+  std::string s;
+  for (const Rec& r : recs) {
+    s += std::to_string(static_cast<int>(r.kind)) + ":" + r.text + ":" + std::to_string(r.delim) +
+         " ";
+  }
+  return s;
+}
+
+TEST(AnalyseLine, RecordsOfStatements) {
+  const std::vector<LineCase> cases = {
+      {"print skips exactly one byte", "p  two\r\nnext", {{K::Keyword, "p", 0}, {K::Text, " two", 6}},
+       "next", ""},
+      {"print keeps trailing blanks, comment skipped", "p text ; note\r\nnext",
+       {{K::Keyword, "p", 0}, {K::Text, "text ", 4}}, "next", ""},
+      {"print without text", "println\r\nnext", {{K::Keyword, "println", 6}}, "next", ""},
+      {"keyword statement whatever follows", "p = 5\r\n", {{K::Keyword, "p", 19}, {K::Text, "= 5", 6}},
+       "", ""},
+      {"plain keyword trims", "goto  room 5  \r\n", {{K::Keyword, "goto", 0}, {K::Text, "room 5", 6}},
+       "", ""},
+      {"btn splits at the first comma", "btn room, Go on, now\r\n",
+       {{K::Keyword, "btn", 0}, {K::Text, "room", 3}, {K::Text, "Go on, now", 6}}, "", ""},
+      {"btn without caption", "btn room\r\n", {}, "", ": слишком мало параметров"},
+      {"btn without comma", "btn a b\r\n", {}, "", ": слишком мало параметров"},
+      {"inv with sign and count", "inv+ 3, sword\r\n",
+       {{K::Keyword, "inv", 9}, {K::Text, "3", 3}, {K::Text, "sword", 6}}, "", ""},
+      {"inv with sign glued", "inv-sword\r\n", {{K::Keyword, "inv", 10}, {K::Text, "sword", 6}}, "",
+       ""},
+      {"inv alone", "inv\r\n", {}, "", ": слишком мало параметров"},
+      {"plain keyword with too much", "cls now\r\n", {}, "", ": слишком много параметров"},
+      {"goto without label", "goto\r\n", {}, "", ": слишком мало параметров"},
+      {"keywords ignore case", "PRINT x\r\n", {{K::Keyword, "PRINT", 0}, {K::Text, "x", 6}}, "", ""},
+      {"forget_procs", "Forget_Procs\r\n", {{K::Keyword, "Forget_Procs", 6}}, "", ""},
+      {"name with blanks", "my var = 5\r\n", {{K::Let, "my var", 19}, {K::Number, "5", 6}}, "", ""},
+      {"two statements on a line", "x=1&y=2\r\n", {{K::Let, "x", 19}, {K::Number, "1", 5}},
+       "y=2\r\n", ""},
+      {"if up to then", "if a>1 then b=2\r\n",
+       {{K::Keyword, "if", 0}, {K::ExprPart, "a", 17}, {K::Number, "1", 26}}, " b=2\r\n", ""},
+      {"then at the line end is no operator", "if a then\r\n", {}, "", ": if без then"},
+      {"count gap", "if 2 knife then x\r\n",
+       {{K::Keyword, "if", 0}, {K::Number, "2", 27}, {K::ExprPart, "knife", 26}}, " x\r\n", ""},
+      {"if( is no keyword", "if(a) then\r\nnext", {}, "next", ""},
+      {"quoted operand keeps its operators", "x = \"a+b\" + c\r\n",
+       {{K::Let, "x", 19}, {K::ExprPart, "\"a+b\"", 9}, {K::ExprPart, "c", 6}}, "", ""},
+      {"two-byte operators", "x = a<=b<>c==d>=e\r\n",
+       {{K::Let, "x", 19},
+        {K::ExprPart, "a", 16},
+        {K::ExprPart, "b", 21},
+        {K::ExprPart, "c", 20},
+        {K::ExprPart, "d", 18},
+        {K::ExprPart, "e", 6}},
+       "", ""},
+      {"word operators need blanks", "x = a and(b) or not c\r\n",
+       {{K::Let, "x", 19},
+        {K::ExprPart, "a", 22},
+        {K::ExprPart, "", 24},
+        {K::ExprPart, "b", 25},
+        {K::ExprPart, "", 23},
+        {K::ExprPart, "", 8},
+        {K::ExprPart, "c", 6}},
+       "", ""},
+      {"operator words inside names", "x = band + nota\r\n",
+       {{K::Let, "x", 19}, {K::ExprPart, "band", 9}, {K::ExprPart, "nota", 6}}, "", ""},
+      {"numbers, rnd and time", "x = 5. + .5 + rnd6 + TIME + rndx\r\n",
+       {{K::Let, "x", 19},
+        {K::Number, "5.", 9},
+        {K::Number, ".5", 9},
+        {K::Number, "rnd6", 9},
+        {K::Number, "TIME", 9},
+        {K::ExprPart, "rndx", 6}},
+       "", ""},
+      {"a sign is an operator", "x = -5\r\n",
+       {{K::Let, "x", 19}, {K::ExprPart, "", 10}, {K::Number, "5", 6}}, "", ""},
+      {"empty expression is analysed", "x =\r\n", {{K::Let, "x", 19}, {K::ExprPart, "", 6}}, "",
+       ""},
+      {"label", ":room ; note\r\nnext", {{K::Label, "room", 6}}, "next", ""},
+      {"not a statement", "hello world\r\nnext", {}, "next", ""},
+      {"instr", "instr s = hello  \r\n",
+       {{K::Keyword, "instr", 0}, {K::ExprPart, "s", 19}, {K::Text, "hello", 6}}, "", ""},
+      {"instr without =", "instr s hello\r\nnext", {}, "next", ""},
+      {"comment line after a statement", "x=1\r\n; note\r\nnext",
+       {{K::Let, "x", 19}, {K::Number, "1", 6}}, "\r\nnext", ""},
+      {"statement at the end of the text", "goto far", {{K::Keyword, "goto", 0}, {K::Text, "far", 6}},
+       "", ""},
+      {"a NUL inside the text ends the statement", std::string("p ab\0cd", 7),
+       {{K::Keyword, "p", 0}, {K::Text, "ab", 6}}, "cd", ""},
+      {"comment after a finished keyword statement", "cls ; x=5\r\nnext",
+       {{K::Keyword, "cls", 4}}, "next", ""},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrontEnd fe;
+    fe.load(c.line);
+    fe.analyse();
+    EXPECT_EQ(describe(fe.analyser), describe(c.records));
+    EXPECT_EQ(fe.rest(), c.rest);
+    EXPECT_EQ(fe.take_screen(), c.error.empty() ? "" : error_line(c.error));
+  }
+}
+
+TEST(AnalyseLine, OffsetsAndSpan) {
+  FrontEnd fe;
+  fe.load("  goto  room 5  & x");
+  StatementSpan span = fe.analyse();
+  ASSERT_EQ(fe.analyser.record_count, 2);
+  EXPECT_EQ(span.start, 3u);
+  EXPECT_EQ(span.end, 15u);  // end of "room 5"
+  EXPECT_EQ(fe.analyser.records[0].start, 3u);
+  EXPECT_EQ(fe.analyser.records[0].end, 7u);
+  EXPECT_EQ(fe.analyser.records[1].start, 9u);
+  EXPECT_EQ(fe.analyser.records[1].end, 15u);
+  EXPECT_EQ(fe.analyser.records[1].delim, kTokAmpersand);
+  EXPECT_EQ(fe.rest(), " x");
+}
+
+TEST(AnalyseLine, InstrKeepsBlanksWhenAsked) {
+  FrontEnd fe;
+  fe.set("instr_leave_spc", 1);
+  fe.load("instr s = hello  \r\n");
+  fe.analyse();
+  ASSERT_EQ(fe.analyser.record_count, 3);
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[2]), " hello  ");
+}
+
+TEST(CheckStatementEnd, TerminatorsAndTheirLengths) {
+  struct Case {
+    std::string text;
+    bool ended;
+    uint32_t sep_len;
+    uint32_t pos;  // cur_pos afterwards
+  };
+  const std::vector<Case> cases = {
+      {"\r\nx", true, 2, 1}, {"\rx", true, 1, 1},    {"\nx", true, 1, 1},
+      {"&x", true, 1, 1},    {"x", false, 0, 1},     {"; c\r\nx", true, 2, 4},
+      {"; c", true, 0, 4},   {std::string("\0x", 2), true, 1, 1}, {"", true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FrontEnd fe;
+    fe.load(c.text);
+    fe.analyser.check_statement_end();
+    EXPECT_EQ(fe.analyser.stmt_ended, c.ended);
+    EXPECT_EQ(fe.analyser.sep_len, c.sep_len);
+    EXPECT_EQ(fe.analyser.cur_pos, c.pos);
+  }
+}
+
+TEST(ReadRest, TrimsAndStopsAtTerminators) {
+  FrontEnd fe;
+  fe.load("   a name \t ; x");
+  LineRecord r;
+  fe.analyser.read_rest(r, nullptr);
+  EXPECT_EQ(fe.analyser.text(r), "a name");
+  EXPECT_TRUE(fe.analyser.stmt_ended);
+  EXPECT_EQ(fe.analyser.cur_pos, fe.analyser.cur_len);  // the comment ran to the end
+}
+
+TEST(Classify, Operands) {
+  EXPECT_EQ(Analyser::classify_operand(""), 0);
+  EXPECT_EQ(Analyser::classify_operand("."), 0);
+  EXPECT_EQ(Analyser::classify_operand("12.5"), 1);
+  EXPECT_EQ(Analyser::classify_operand("1.2.3"), 0);
+  EXPECT_EQ(Analyser::classify_operand("RND"), 2);
+  EXPECT_EQ(Analyser::classify_operand("rnd12"), 2);
+  EXPECT_EQ(Analyser::classify_operand("rnd1x"), 0);
+  EXPECT_EQ(Analyser::classify_operand("Time"), 3);
+  EXPECT_EQ(Analyser::classify_operand("times"), 0);
+  EXPECT_EQ(Analyser::keyword_index("ForGet_procs"), KwForgetProcs);
+  EXPECT_EQ(Analyser::keyword_index("prin"), -1);
+}
+
+// ---- else ----
+
+// Analyses an `if` that holds and the then-branch after it, as the executor does.
+void run_holding_if(FrontEnd& fe) {
+  fe.analyse();
+  ASSERT_EQ(fe.analyser.records[0].subtype, KwIf);
+  fe.analyser.else_state = 1;
+}
+
+TEST(Else, EndsTheThenBranchAndSkipsTheLine) {
+  FrontEnd fe;
+  fe.load("if 1 then p yes else p no\r\nnext");
+  run_holding_if(fe);
+  fe.analyse();
+  ASSERT_EQ(fe.analyser.record_count, 2);
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes ");
+  EXPECT_EQ(fe.rest(), "next");
+  EXPECT_EQ(fe.analyser.else_state, 0);
+  EXPECT_FALSE(fe.analyser.skip_rest_of_line);
+}
+
+TEST(Else, OnlyALowerCaseEStartsIt) {
+  FrontEnd fe;
+  fe.load("if 1 then p yes Else p no\r\nnext");
+  run_holding_if(fe);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes Else p no");
+  EXPECT_EQ(fe.analyser.else_state, 0);  // the line ended
+}
+
+TEST(Else, AfterANameOperandTheElseBranchIsNotRead) {
+  FrontEnd fe;
+  fe.load("if 1 then b = c else b = d\r\nnext");
+  run_holding_if(fe);
+  fe.analyse();
+  EXPECT_EQ(describe(fe.analyser), describe({{K::Let, "b", 19}, {K::ExprPart, "c", 6}}));
+  EXPECT_EQ(fe.rest(), "next");
+
+  fe.load("if 1 then foo else x = 1\r\nnext");
+  run_holding_if(fe);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.record_count, 0);
+  EXPECT_EQ(fe.rest(), "next");
+}
+
+TEST(Else, LastsOverAmpersandsButNotPastTheLine) {
+  FrontEnd fe;
+  fe.load("if 1 then p a & p b else p c\r\np d else e\r\n");
+  run_holding_if(fe);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "a ");
+  EXPECT_EQ(fe.analyser.else_state, 1);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "b ");
+  EXPECT_EQ(fe.analyser.else_state, 0);
+
+  fe.load("if 1 then p a\r\np something else\r\n");
+  run_holding_if(fe);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.else_state, 0);
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "something else");
+}
+
+TEST(Else, InsideACopyAsksToSkipTheTextsLine) {
+  FrontEnd fe;
+  fe.load("p yes else p no");
+  fe.analyser.reading_copy = true;
+  fe.analyser.else_state = 1;
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes ");
+  EXPECT_TRUE(fe.analyser.skip_rest_of_line);
+  EXPECT_EQ(fe.analyser.else_state, 0);
+
+  // A then-branch that ends with the copy leaves the state to the executor.
+  fe.analyser.skip_rest_of_line = false;
+  fe.load("p yes");
+  fe.analyser.else_state = 1;
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.else_state, 1);
+  fe.load("\r\n");
+  fe.analyser.end_else_at_line_end();
+  EXPECT_EQ(fe.analyser.else_state, 0);
+}
+
+// ---- Trace ----
+
+TEST(Trace, TokenLineAndDump) {
+  FrontEnd fe;
+  fe.options.trace = true;
+  fe.platform.keys.push_back(0x1C0D);
+  fe.load("x = 5\r\n");
+  fe.analyse();
+  EXPECT_EQ(fe.take_screen(),
+            "GW> |x|{19} |5|{6}\n"
+            "AD> analyse string: x = 5\n"
+            "AD> analyse_line return 2 records\n"
+            "AD>     0: let      : x  {1, 2, 19}\n"
+            "AD>     1: number   : 5  {5, 6, 6}\n");
+  ASSERT_EQ(fe.platform.reads.size(), 1u);
+  EXPECT_EQ(fe.platform.reads[0].kind, WaitKind::Trace);
+  EXPECT_EQ(fe.analyser.record_count, 2);
+}
+
+TEST(Trace, NamesAreShownTwiceAndHeadingsAreWhite) {
+  FrontEnd fe;
+  fe.options.trace = true;
+  fe.load("x = my var\r\n");
+  fe.analyse();
+  EXPECT_EQ(fe.platform.row_text(1), "GW> |x|{19} |my|{0} |my var|{6}");
+  EXPECT_EQ(fe.platform.screen().at(1, 1).attr, 15);
+  EXPECT_EQ(fe.platform.screen().at(5, 1).attr, 7);
+  EXPECT_EQ(fe.platform.screen().at(1, 2).attr, 15);  // "AD> analyse string"
+}
+
+// ---- Bounds ----
+
+TEST(Bounds, ManyOperatorsFillTheTableAndStopAtTheTerminator) {
+  FrontEnd fe;
+  std::string expr = "x = 1";
+  for (int i = 0; i < 10000; ++i) expr += "+1";
+  fe.load(expr + "\r\nnext");
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.record_count, kMaxRecords);
+  EXPECT_EQ(fe.analyser.records[kMaxRecords - 1].delim, kTokCR);
+  EXPECT_EQ(fe.rest(), "next");
+
+  fe.load("if 1" + expr.substr(5) + " then p");
+  fe.analyse();
+  EXPECT_EQ(fe.analyser.record_count, 0);
+  EXPECT_EQ(fe.take_screen(), error_line(": слишком много параметров"));
+}
+
+TEST(Bounds, QuotesAndEscapes) {
+  FrontEnd fe;
+  // An escaped quote neither closes the string nor lets its operators count.
+  fe.load("x = \"a \\\" + b\" + c\r\n");
+  fe.analyse();
+  EXPECT_EQ(describe(fe.analyser),
+            describe({{K::Let, "x", 19}, {K::ExprPart, "\"a \\\" + b\"", 9}, {K::ExprPart, "c", 6}}));
+  // A quote that is never closed runs to the terminator, which still ends the statement.
+  fe.load("x = \"a + b & c\r\nnext");
+  fe.analyse();
+  EXPECT_EQ(describe(fe.analyser), describe({{K::Let, "x", 19}, {K::ExprPart, "\"a + b", 5}}));
+  EXPECT_EQ(fe.rest(), " c\r\nnext");
+}
+
+// Random statements of every byte value: the analysis of each statement in turn must
+// end, stay inside the text, and move on. The text buffer has exactly its own size.
+TEST(Bounds, ArbitraryBytes) {
+  std::mt19937 gen(7);
+  const std::string pieces[] = {" ", "\t", "=", "+", "-", "(", ")", "\"", "\\", "#", "$",
+                                "&", ";", "\r\n", ",", ":", "p ", "if ", " then ", " else ",
+                                " and ", " not ", "inv", "btn ", "instr ", "x", "5", ".", "<", ">"};
+  for (int round = 0; round < 300; ++round) {
+    FrontEnd fe;
+    std::string text;
+    const int n = static_cast<int>(gen() % 60);
+    for (int i = 0; i < n; ++i) {
+      if (gen() % 3 == 0) {
+        text.push_back(static_cast<char>(gen() % 256));
+      } else {
+        text += pieces[gen() % std::size(pieces)];
+      }
+    }
+    fe.load(text);
+    fe.analyser.else_state = static_cast<uint8_t>(gen() % 2);
+    int statements = 0;
+    while (fe.analyser.cur_pos < fe.analyser.cur_len && statements < 1000) {
+      const uint32_t before = fe.analyser.cur_pos;
+      StatementSpan span = fe.analyse();
+      ++statements;
+      ASSERT_LE(fe.analyser.cur_pos, fe.analyser.cur_len);
+      for (int i = 0; i < fe.analyser.record_count; ++i) {
+        ASSERT_LE(fe.analyser.records[i].start, fe.analyser.records[i].end);
+        ASSERT_LE(fe.analyser.records[i].end, fe.analyser.cur_len);
+      }
+      ASSERT_LE(span.end, fe.analyser.cur_len);
+      const LineRecord& r0 = fe.analyser.records[0];
+      if (fe.analyser.record_count > 0 &&
+          (r0.kind == K::Let || (r0.kind == K::Keyword && r0.subtype == KwIf))) {
+        uint32_t index = 1;
+        fe.evaluator.evaluate(index);
+        ASSERT_LT(index, fe.analyser.record_count);
+      }
+      ASSERT_GT(fe.analyser.cur_pos, before);
+      fe.analyser.else_state = static_cast<uint8_t>(gen() % 2);
+    }
+    ASSERT_LT(statements, 1000) << text;
+    fe.take_screen();
+  }
+}
+
+}  // namespace
+}  // namespace zok
