@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <iterator>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -87,6 +88,14 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
     return fail("standard input and output must be a terminal");
   }
   use_utf8_locale();
+  // Asked first on its own, since curses keeps memory it never frees when it starts on
+  // a terminal type that it does not know.
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
+    const char* term = std::getenv("TERM");
+    return fail(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
+  }
+  del_curterm(cur_term);
 
   std::unique_ptr<TerminalPlatform> p(new TerminalPlatform());
   if (options.record_path) {
@@ -112,14 +121,6 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
     }
   }
 
-  // Asked first on its own, since curses keeps memory it never frees when it starts on
-  // a terminal type that it does not know.
-  int setup_error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
-    const char* term = std::getenv("TERM");
-    return fail(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
-  }
-  del_curterm(cur_term);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) return fail("cannot use the terminal");
   p->screen_ = screen;
@@ -175,9 +176,16 @@ void TerminalPlatform::close() {
   if (terminal_open_) {
     terminal_open_ = false;
     endwin();
-    // The terminal's own screen is back; what the program showed last follows it as
-    // text. Without a second screen buffer it stays where it was drawn.
-    std::string text = alternate_screen_ ? screen_text(screen()) : std::string("\n");
+    // What the program showed last stays readable as plain text. With a second screen
+    // buffer the terminal's own screen is back and the text follows what it held;
+    // without one curses has already blanked the last row of the drawing, which is
+    // cleared and written again as text.
+    if (!alternate_screen_) {
+      const char* clear_string = tigetstr("clear");
+      if (clear_string && clear_string != reinterpret_cast<char*>(-1)) putp(clear_string);
+    }
+    std::fflush(stdout);
+    std::string text = screen_text(screen());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     delscreen(as_screen(screen_));
