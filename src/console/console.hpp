@@ -86,7 +86,9 @@ class Console : public StyleHook {
 
   // ---- Text output ----
   // Shows CP866 text at the cursor: a tab is five blanks, `##N$` the character N,
-  // `#/$` a line end; pieces wrap at blanks so that no line reaches column 80.
+  // `#/$` a line end; pieces wrap at blanks so that no line reaches column 80 (a run
+  // of more than 79 characters without a blank is cut after 79). Every line end,
+  // wrapped ones included, counts toward the page prompt.
   void print_text(std::string_view text);
   void print_line(std::string_view text);  // print_text, then end_line
   // Formats into at most 240 characters, then print_text. Returns the formatter's count.
