@@ -1,0 +1,227 @@
+#include "lang/evaluator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lang/front_end_test_support.hpp"
+
+namespace zok {
+namespace {
+
+using testing::error_line;
+using testing::FrontEnd;
+
+// Analyses "v = <expression>" and evaluates it from record 1.
+struct Calc : FrontEnd {
+  uint32_t index = 0;
+  double eval(const std::string& expression) {
+    load("v = " + expression + "\r\n");
+    analyse();
+    index = 1;
+    return evaluator.evaluate(index);
+  }
+};
+
+struct EvalCase {
+  std::string expression;
+  double value;
+  int status;
+};
+
+void run_cases(Calc& calc, const std::vector<EvalCase>& cases) {
+  for (const EvalCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    EXPECT_EQ(calc.eval(c.expression), c.value);
+    EXPECT_EQ(calc.evaluator.last_status, c.status);
+  }
+}
+
+TEST(Evaluate, ArithmeticAndPriorities) {
+  Calc calc;
+  calc.set("x", 2);
+  run_cases(calc, {
+                      {"1+2*3", 7, kEvalOk},
+                      {"(1+2)*3", 9, kEvalOk},
+                      {"10-2-3", 5, kEvalOk},
+                      {"8/2/2", 2, kEvalOk},
+                      {"2*-3", -6, kEvalOk},
+                      {"-x", -2, kEvalOk},
+                      {"+x", 2, kEvalOk},
+                      {"1.5 + .25", 1.75, kEvalOk},
+                      {"((x))", 2, kEvalOk},
+                      {"1 < 2 = 1", 1, kEvalOk},
+                      {"3 >= 3 and 2 <> 2", 0, kEvalOk},
+                      {"1 or 0 and 0", 1, kEvalOk},
+                      {"not 0 and 0", 0, kEvalOk},
+                      {"not (0 and 0)", 1, kEvalOk},
+                      {"2 == 2", 1, kEvalOk},
+                      {"0.5 and 3", 1, kEvalOk},
+                      {"nosuchvar + 1", 1, kEvalOk},
+                  });
+}
+
+TEST(Evaluate, MalformedExpressionsGiveZeroAndTheirStatus) {
+  Calc calc;
+  calc.set("x", 2);
+  calc.set("a", 1);
+  calc.set("b", 1);
+  run_cases(calc, {
+                      {"--x", 0, kEvalMalformed},
+                      {"not -x", 0, kEvalMalformed},
+                      {"a not b", 0, kEvalMalformed},
+                      {"(a)(b)", 0, kEvalMalformed},
+                      {"a +", 0, kEvalMalformed},
+                      {"", 0, kEvalMalformed},
+                      {"()", 0, kEvalMalformed},
+                      {"a)", 0, kEvalNoOpen},
+                      {"(a", 0, kEvalNoClose},
+                      {"1/0", 0, kEvalDivisionByZero},
+                      {"1/(x-2) + 5", 0, kEvalDivisionByZero},
+                  });
+}
+
+TEST(Evaluate, ErrorLinesAreShown) {
+  struct Case {
+    std::string expression;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"1/0", "в выражении: деление на ноль"},
+      {"(1", "в выражении: не хватает закрывающей скобки"},
+      {"1)", "в выражении: не хватает открывающей скобки"},
+      {"1 not 2", "в выражении"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    Calc calc;
+    calc.eval(c.expression);
+    EXPECT_EQ(calc.take_screen(), error_line(c.message));
+  }
+  Calc calc;
+  calc.eval("1/0");
+  EXPECT_EQ(calc.platform.screen().at(3, 1).attr, 11);  // the error colour
+}
+
+TEST(Evaluate, InventoryAndCountGap) {
+  Calc calc;
+  calc.set_item("knife", 3);
+  calc.set_item("crumb", 0.5);
+  run_cases(calc, {
+                      {"knife", 1, kEvalOk},
+                      {"2 knife", 1, kEvalOk},
+                      {"4 knife", 0, kEvalOk},
+                      {"not 4 knife", 1, kEvalOk},
+                      {"-2 knife", 1, kEvalOk},
+                      {"Inv_knife", 3, kEvalOk},
+                      {"2 3", 1, kEvalOk},
+                      {"crumb", 0, kEvalOk},
+                      {"1 crumb", 0, kEvalOk},
+                      {"0.5 crumb", 1, kEvalOk},
+                      {"2 knife and 1 knife", 1, kEvalOk},
+                  });
+}
+
+TEST(Evaluate, Strings) {
+  Calc calc;
+  calc.set_text("s", "Hello");
+  calc.set_text("t", "hELLo");
+  run_cases(calc, {
+                      {"s = \"hello\"", 1, kEvalOk},
+                      {"s = t", 1, kEvalOk},
+                      {"s = \"help\"", 0, kEvalOk},
+                      {"s == \"h*o\"", 1, kEvalOk},
+                      {"s == \"*ell\"", 1, kEvalOk},
+                      {"s == \"x*\"", 0, kEvalOk},
+                      {"s = 5", 1, kEvalOk},
+                      {"s = 4", 0, kEvalOk},
+                      {"s <> \"x\"", 0, kEvalOk},
+                      {"s + 7", 0, kEvalOk},
+                      {"(s = \"HELLO\") + 1", 2, kEvalOk},
+                  });
+}
+
+TEST(Evaluate, IndexStopsAtTheLastRecord) {
+  Calc calc;
+  calc.load("if a > 1 then p x\r\n");
+  calc.analyse();
+  ASSERT_EQ(calc.analyser.record_count, 3);
+  uint32_t index = 1;
+  calc.evaluator.evaluate(index);
+  EXPECT_EQ(index, 2u);
+  EXPECT_EQ(calc.analyser.records[index].delim, kTokThen);
+
+  calc.eval("1 + (2");
+  EXPECT_EQ(calc.index, 3u);  // the record of the end that met the open (
+  calc.eval("1 not 2");
+  EXPECT_EQ(calc.index, 1u);  // the record at which the form check failed
+}
+
+TEST(Evaluate, RndAndTime) {
+  Calc calc;
+  bool seen[7] = {};
+  for (int i = 0; i < 300; ++i) {
+    double d = calc.eval("rnd6");
+    ASSERT_EQ(d, std::floor(d));
+    ASSERT_GE(d, 1);
+    ASSERT_LE(d, 6);
+    seen[static_cast<int>(d)] = true;
+    double f = calc.eval(i % 2 ? "rnd" : "rnd0");
+    ASSERT_GE(f, 0);
+    ASSERT_LE(f, 1);
+  }
+  for (int k = 1; k <= 6; ++k) EXPECT_TRUE(seen[k]) << k;
+  EXPECT_EQ(calc.eval("rnd1"), 1);
+  double big = calc.eval("rnd99999999999999999999999");
+  EXPECT_GE(big, 1);
+  EXPECT_LE(big, 2147483648.0);
+
+  calc.platform.clock = 0;
+  EXPECT_EQ(calc.eval("time"), 0);
+  calc.platform.clock = 91 * 5 * 10;  // 910 ticks
+  EXPECT_EQ(calc.eval("time"), 10);
+}
+
+TEST(Evaluate, TheSameSeedGivesTheSameNumbers) {
+  Calc a;
+  Calc b;
+  a.evaluator.reseed(42);
+  b.evaluator.reseed(42);
+  for (int i = 0; i < 20; ++i) {
+    uint32_t x = a.evaluator.random();
+    EXPECT_EQ(x, b.evaluator.random());
+    EXPECT_LE(x, 2147483647u);
+  }
+}
+
+TEST(Evaluate, HugeNumbers) {
+  Calc calc;
+  EXPECT_EQ(calc.eval(std::string(400, '9')), HUGE_VAL);
+  EXPECT_EQ(calc.eval("0." + std::string(400, '0') + "1"), 0);
+}
+
+TEST(Evaluate, TenThousandOperatorsAndParentheses) {
+  Calc calc;
+  std::string sum = "1";
+  for (int i = 0; i < 10000; ++i) sum += "+1";
+  // The tail beyond the record table is lost; what is left still adds up.
+  EXPECT_EQ(calc.eval(sum), kMaxRecords - 1);
+  EXPECT_EQ(calc.evaluator.last_status, kEvalOk);
+
+  // The table fills with `(`; the last record, the end, then finds no operand.
+  std::string nested = std::string(10000, '(') + "1" + std::string(10000, ')');
+  EXPECT_EQ(calc.eval(nested), 0);
+  EXPECT_EQ(calc.evaluator.last_status, kEvalMalformed);
+  std::string deep = std::string(100, '(') + "7" + std::string(100, ')');
+  EXPECT_EQ(calc.eval(deep), 7);
+
+  std::string signs;
+  for (int i = 0; i < 10000; ++i) signs += "not ";
+  EXPECT_EQ(calc.eval(signs + "1"), 0);
+  EXPECT_EQ(calc.evaluator.last_status, kEvalMalformed);
+}
+
+}  // namespace
+}  // namespace zok
