@@ -20,6 +20,7 @@
 #include "platform/cp866.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
+#include "platform/terminal_platform.hpp"
 
 namespace zok {
 
@@ -68,8 +69,8 @@ struct Run {
 };
 
 // Ends the run on its platform: completes the transcript and writes the pending
-// error of the key script or step limit. Returns the exit status: the one the
-// platform imposes (2 or 3), otherwise `status`.
+// error of the key script or step limit, or gives the terminal back. Returns the exit
+// status: the one the platform imposes (2 or 3), otherwise `status`.
 int finish(Run& run, int status) {
   if (run.scripted) {
     if (auto imposed = run.scripted->finish()) status = *imposed;
@@ -149,8 +150,11 @@ int start_up(Run& run, int argc, char** argv) {
           "terminal play needs a terminal on standard input and output; "
           "--keys=FILE plays without one");
     }
-    // The terminal backend is not part of this build yet.
-    return usage_error("terminal play is not available in this build yet; --keys=FILE plays");
+    TerminalOptions terminal_options;
+    terminal_options.record_path = long_options.record_path;
+    terminal_options.seed = seed;
+    run.platform = TerminalPlatform::open(terminal_options, &error);
+    if (!run.platform) return usage_error(error);
   }
   Platform& platform = *run.platform;
   ScreenModel& screen = platform.screen();
