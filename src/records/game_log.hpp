@@ -1,0 +1,49 @@
+#pragma once
+// The game log of option l: one numbered file per game beside the quest (GAME.000,
+// GAME.001, ...) holding the title line, the start time, the text shown on the screen
+// line for line, every menu with its chosen button marked, the end time and the
+// seconds played. The console copies into it through LogSink.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "driver/run_options.hpp"
+#include "platform/platform.hpp"
+
+namespace zok {
+
+class GameLog : public LogSink {
+ public:
+  GameLog(RunOptions& options, FileSystem& files, Platform& platform);
+
+  // Creates the next free numbered file (never an existing one: numbers from 000 to
+  // 999, counting on from the previous game of the run) and writes the title line and
+  // the start time stamp. When no file can be made, reports the log path and the
+  // system's message, clears options.write_log for the rest of the run and returns
+  // false.
+  bool open_game_log();
+  // Writes the end time stamp and "N sec(s)." with the seconds since the opening, and
+  // closes the file. Nothing happens when no log is open.
+  void close_game_log();
+  bool is_open() const { return file_ != nullptr; }
+
+  // LogSink: characters as shown, converted to the quest's code page and written
+  // whole; one line end (CR LF); the rows of a menu, "> caption <" for the chosen
+  // button and "  caption  " for the others, then an empty row. Nothing is written
+  // while no log is open; write errors are ignored.
+  void log_text(std::string_view cp866) override;
+  void log_line_end() override;
+  void log_menu(const ButtonList& buttons, uint32_t chosen) override;
+
+ private:
+  RunOptions& options_;
+  FileSystem& files_;
+  Platform& platform_;
+  std::unique_ptr<OutputFile> file_;
+  uint32_t log_counter_ = 0;  // the next number to try; never goes back within a run
+  int64_t log_start_ = 0;     // calendar seconds at the opening
+};
+
+}  // namespace zok

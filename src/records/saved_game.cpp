@@ -1,0 +1,321 @@
+#include "records/saved_game.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "lang/fold.hpp"
+#include "platform/cp866.hpp"
+#include "records/write_converted.hpp"
+#include "source/code_page.hpp"
+
+namespace zok {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// What ends a statement when the restore reads the script: the line end, a comment,
+// the next statement on the same line, the end of the text.
+bool is_terminator(char c) { return c == '\0' || c == '\r' || c == '\n' || c == ';' || c == '&'; }
+
+bool has_terminator(std::string_view s) {
+  for (char c : s)
+    if (is_terminator(c)) return true;
+  return false;
+}
+
+bool has_any_of(std::string_view s, std::string_view chars) {
+  return s.find_first_of(chars) != std::string_view::npos;
+}
+
+// Whether running the script would change this statement before analysing it: the
+// `#...$` substitution replaces the innermost, rightmost pair when the statement's `#`
+// and `$` balance. Also true when a `##` (a character code left for the output) would
+// look for its `$` beyond the statement, where the substitution passes over line ends
+// into the lines that follow. Keep in step with the text substitution of the
+// language front end.
+bool substitution_touches(std::string_view statement) {
+  int depth = 0;
+  bool open = false;
+  bool any_open = false;
+  size_t i = 0;
+  const size_t n = statement.size();
+  while (i < n) {
+    const char c = statement[i];
+    if (is_terminator(c)) break;
+    if (c == '#' && i + 1 < n && statement[i + 1] == '#') {
+      const size_t close = statement.find('$', i + 2);
+      if (close == std::string_view::npos) return true;
+      i = close + 1;
+      continue;
+    }
+    if (c == '#' && i + 1 < n && statement[i + 1] == '/') {
+      i += 3;
+      continue;
+    }
+    if (c == '#') {
+      ++depth;
+      open = true;
+      any_open = true;
+    } else if (c == '$') {
+      open = false;
+      --depth;
+    }
+    ++i;
+  }
+  return depth == 0 && any_open && !open;
+}
+
+// The text that a phrase scan with blanks skipped takes from `text` (an `instr`
+// value while instr_leave_spc is 0, an item name after `inv+ N,`): leading blanks
+// skipped, trailing blanks dropped, and a backslash-quote inside quotes passed over
+// without being looked at, so that it never counts as the last character.
+std::string_view phrase_skipping_blanks(std::string_view text) {
+  size_t pos = 0;
+  const size_t n = text.size();
+  while (pos < n && is_blank(text[pos])) ++pos;
+  const size_t start = pos;
+  size_t mark = std::string_view::npos;
+  bool in_quotes = false;
+  while (pos < n) {
+    const char c = text[pos];
+    if (c == '\\' && in_quotes && pos + 1 < n && text[pos + 1] == '"') {
+      pos += 2;
+      continue;
+    }
+    if (c == '"') in_quotes = !in_quotes;
+    if (is_terminator(c)) break;
+    if (!is_blank(c)) mark = pos;
+    ++pos;
+  }
+  const size_t end = mark != std::string_view::npos ? mark + 1 : pos;
+  return text.substr(start, end - start);
+}
+
+// The keywords of the quest language. Keep in step with the line analyser's keyword
+// table.
+constexpr std::string_view kKeywords[] = {
+    "print", "p",    "println", "pln",   "btn",   "cls",   "end",  "inv",
+    "invkill", "perkill", "goto", "if",  "proc",  "save",  "pause", "play",
+    "instr", "input", "quit",   "tokens", "anykey", "forget_procs",
+};
+
+bool is_keyword(std::string_view word) {
+  for (std::string_view k : kKeywords)
+    if (compare_nocase(word, k) == 0) return true;
+  return false;
+}
+
+// Whether `name=...` is read back as an assignment to exactly this name: the first
+// word is no keyword, nothing ends the name early or makes it a label, and no blank
+// at either end is trimmed away.
+bool assignment_keeps_name(std::string_view name) {
+  if (has_terminator(name) || has_any_of(name, "=+-\"")) return false;
+  if (!name.empty() && (is_blank(name.front()) || is_blank(name.back()))) return false;
+  if (!name.empty() && name.front() == ':') return false;
+  const size_t word_end = name.find_first_of(" \t");
+  return !is_keyword(name.substr(0, word_end));
+}
+
+// Whether `instr name=...` reads the name back whole: it is one word without signs.
+bool instr_keeps_name(std::string_view name) {
+  return !has_terminator(name) && !has_any_of(name, " \t=+-");
+}
+
+// A number as the script writes it: "%.0f" for a whole number, "%.5f" otherwise.
+std::string format_number(double value) {
+  double whole = 0;
+  const double fraction = std::modf(value, &whole);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, fraction == 0 ? "%.0f" : "%.5f", value);
+  return buffer;
+}
+
+std::string format_count(double count) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", count);
+  return buffer;
+}
+
+// The bytes that come back when a text goes to the file and is read again: the quest's
+// code page lacks some CP866 characters and holds a substitute for them.
+class CodePageTrip {
+ public:
+  explicit CodePageTrip(const RunOptions& options) : options_(options) {
+    options_.qs1_source = false;
+  }
+  std::string operator()(std::string_view cp866) {
+    std::string bytes(cp866);
+    convert_text(bytes.data(), bytes.size(), ConvertMode::ToFile, options_);
+    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, options_);
+    return bytes;
+  }
+
+ private:
+  RunOptions options_;
+};
+
+class ScriptWriter {
+ public:
+  ScriptWriter(const VariableStore& store, RunOptions& options, std::vector<std::string>* lost)
+      : trip_(options), lost_(lost) {
+    const Variable* leave = store.specials().instr_leave_spc;
+    if (leave != nullptr) {
+      leave_spc_ = leave;
+      leave_name_ = leave->name;
+      if (std::isfinite(leave->value)) leave_value_ = format_number(leave->value);
+    }
+  }
+
+  void add_variable(const Variable& v) {
+    if (v.kind == VariableKind::VisitCounter && v.value == 0) return;
+    if (v.is_string) add_string(v);
+    else if (v.is_item) add_item(v);
+    else add_number(v);
+  }
+
+  void add_resume(std::string_view label) {
+    script_ += "goto ";
+    script_ += label;
+    script_ += "\nend\n";
+  }
+
+  std::string& script() { return script_; }
+
+ private:
+  enum class LeaveSpaces { Unknown, Skip, Keep };
+
+  void add_string(const Variable& v) {
+    const std::string name = trip_(v.name);
+    const std::string value = trip_(v.text);
+    const std::string line = "instr " + v.name + "=" + v.text;
+    if (name != v.name || !instr_keeps_name(name) || has_terminator(value) ||
+        substitution_touches("instr " + name + "=" + value)) {
+      // A quoted text in the quest makes a string variable whose name and text are the
+      // text itself; its next use makes it again, so nothing is lost with it.
+      if (v.kind == VariableKind::Ordinary && v.name == v.text) return;
+      not_kept(v.name);
+      return;
+    }
+    if (value != v.text) report_lost(v.name);
+    // Without instr_leave_spc the restore skips blanks before the value and drops them
+    // after it; such a value is written with the setting switched on around it.
+    const bool needs_keep = phrase_skipping_blanks(value) != value;
+    const bool wrap = needs_keep && leave_spaces_ != LeaveSpaces::Keep;
+    if (wrap) script_ += leave_name_ + "=1\n";
+    script_ += line;
+    script_ += '\n';
+    if (wrap) {
+      script_ += leave_name_ + "=" + leave_value_ + "\n";
+      leave_spaces_ = leave_value_is_zero() ? LeaveSpaces::Skip : LeaveSpaces::Keep;
+    }
+  }
+
+  void add_item(const Variable& v) {
+    const std::string name = trip_(v.name);
+    const std::string count = format_count(v.value);
+    const std::string line = "inv+ " + count + "," + v.name;
+    // A negative count adds nothing to an inventory that has no such item.
+    if (!std::isfinite(v.value) || std::strtod(count.c_str(), nullptr) < 0 || name != v.name ||
+        has_terminator(name) || phrase_skipping_blanks(name) != name ||
+        substitution_touches("inv+ " + count + "," + name)) {
+      not_kept(v.name);
+      return;
+    }
+    script_ += line;
+    script_ += '\n';
+  }
+
+  void add_number(const Variable& v) {
+    const std::string name = trip_(v.name);
+    const std::string number = format_number(v.value);
+    const std::string line = v.name + "=" + number;
+    if (!std::isfinite(v.value) || name != v.name || !assignment_keeps_name(name) ||
+        substitution_touches(line)) {
+      not_kept(v.name);
+      return;
+    }
+    script_ += line;
+    script_ += '\n';
+    if (&v == leave_spc_)
+      leave_spaces_ = leave_value_is_zero() ? LeaveSpaces::Skip : LeaveSpaces::Keep;
+  }
+
+  bool leave_value_is_zero() const { return std::strtod(leave_value_.c_str(), nullptr) == 0; }
+
+  void report_lost(const std::string& name) {
+    if (lost_ != nullptr) lost_->push_back(name);
+  }
+
+  // A comment line names the variable in the script; the restore passes over it.
+  void not_kept(const std::string& name) {
+    static const std::string comment = utf8_to_cp866("; не сохранено: ");
+    report_lost(name);
+    script_ += comment;
+    for (char c : name) script_ += (c == '\0' || c == '\r' || c == '\n') ? '?' : c;
+    script_ += '\n';
+  }
+
+  CodePageTrip trip_;
+  std::vector<std::string>* lost_;
+  const Variable* leave_spc_ = nullptr;
+  std::string leave_name_ = "instr_leave_spc";
+  std::string leave_value_ = "0";
+  LeaveSpaces leave_spaces_ = LeaveSpaces::Unknown;
+  std::string script_ = "invkill\nperkill\n";
+};
+
+// The system's message for the last failed call, or a general one when it left none.
+std::string last_error_message() {
+  return std::strerror(errno != 0 ? errno : EIO);
+}
+
+}  // namespace
+
+std::string saved_game_script(std::string_view resume_label, const VariableStore& store,
+                              RunOptions& options, std::vector<std::string>* lost) {
+  ScriptWriter writer(store, options, lost);
+  for (const Variable* v = store.first(); v != nullptr; v = v->next) writer.add_variable(*v);
+  writer.add_resume(resume_label);
+  return std::move(writer.script());
+}
+
+bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
+               const SourceTable& sources, RunOptions& options, FileSystem& files,
+               Platform& platform, Container& container, std::vector<std::string>* lost) {
+  const std::string script = saved_game_script(resume_label, store, options, lost);
+  std::string bytes = to_file_text(script, options);
+  if (sources.qs2_source) bytes = container.wrap_container(bytes);
+
+  // The old saved game stays until the new one is complete and on disk.
+  const std::string temp_name = file_name + ".tmp";
+  FileResult result;
+  std::unique_ptr<OutputFile> file = files.create(temp_name, CreateMode::Truncate, &result);
+  if (!file) {
+    platform.report(file_name + ": " + result.message);
+    return false;
+  }
+  errno = 0;
+  bool written = file->write(bytes);
+  std::string message = written ? std::string() : last_error_message();
+  errno = 0;
+  const bool closed = file->close();
+  if (written && !closed) message = last_error_message();
+  file.reset();
+  if (!written || !closed) {
+    files.remove(temp_name);
+    platform.report(file_name + ": " + message);
+    return false;
+  }
+  if (!files.rename(temp_name, file_name, &result)) {
+    files.remove(temp_name);
+    platform.report(file_name + ": " + result.message);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zok

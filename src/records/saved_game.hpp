@@ -1,0 +1,44 @@
+#pragma once
+// Saved games. A saved game is a short script in the quest language: it empties the
+// inventory and the variables, sets every variable and item back, and jumps to the
+// location where play resumes; restoring runs it like a quest text. The file is in the
+// quest's code page with CR LF line ends, in a qs2 container when the quest was one.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run_options.hpp"
+#include "platform/platform.hpp"
+#include "source/container.hpp"
+#include "source/source_table.hpp"
+#include "state/variable_store.hpp"
+
+namespace zok {
+
+// Writes the saved-game script for the store's current state to file_name, with
+// resume_label in the final goto; wraps it in a qs2 container when
+// sources.qs2_source. The new file is written beside the old one and takes its place
+// only once it is complete, so a failed save leaves the previous saved game as it was;
+// failures are reported with platform.report(file_name + ": " + message) and give
+// false.
+//
+// Every line is written whole. A string value with blanks at either end is written
+// between two assignments of instr_leave_spc, so that the restore keeps its blanks.
+// A variable that no line of the language can bring back (a line end, `;` or `&` in a
+// string, a `#...$` that a restore would substitute, a name that the restore would
+// read as something else, a number that is not finite, an item with a negative
+// count, a character the quest's code page lacks) is named in *lost (when given); the
+// script then holds a comment line naming it instead (or, for characters the code
+// page lacks, the nearest text it has).
+bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
+               const SourceTable& sources, RunOptions& options, FileSystem& files,
+               Platform& platform, Container& container,
+               std::vector<std::string>* lost = nullptr);
+
+// The script save_game writes, in CP866 with LF line ends, before conversion; the
+// names of the variables it cannot bring back are added to *lost.
+std::string saved_game_script(std::string_view resume_label, const VariableStore& store,
+                              RunOptions& options, std::vector<std::string>* lost);
+
+}  // namespace zok
