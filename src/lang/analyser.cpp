@@ -169,6 +169,7 @@ void Analyser::end_else_at_line_end() {
 void Analyser::read_rest(LineRecord& record, StatementSpan* span) {
   skip_blanks();
   record.start = cur_pos;
+  record.subtype = 0;
   while (cur_pos < cur_len) {
     char b = cur_text[cur_pos];
     if (b == '&' || b == '\r' || b == '\n' || b == '\0' || b == ';') break;
@@ -198,6 +199,7 @@ void Analyser::next_token(LineRecord& record) {
     ++cur_pos;
   }
   record.start = cur_pos;
+  record.subtype = 0;
   bool mark_set = false;
   uint32_t mark = 0;
   uint32_t extra = 0;
