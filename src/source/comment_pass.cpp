@@ -1,0 +1,189 @@
+#include "source/comment_pass.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace zok {
+
+namespace {
+
+// The bytes at which the pass has something to decide.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  t[0] = t[';'] = t['/'] = t['\r'] = true;
+  return t;
+}();
+
+class CommentPass {
+ public:
+  explicit CommentPass(const PieceList& pieces) : pieces_(pieces) {}
+
+  // Runs the pass; counts the bytes it keeps, and copies them to out when Write.
+  template <bool Write>
+  size_t run(char* out);
+
+ private:
+  // A place in the text: piece index, offset in the piece, and position from the
+  // text's start. piece == pieces_.size() is the end.
+  struct Pos {
+    size_t piece = 0;
+    size_t off = 0;
+    size_t global = 0;
+  };
+
+  unsigned char byte(const Pos& p) const {
+    return p.piece < pieces_.size() ? static_cast<unsigned char>(pieces_[p.piece].data[p.off])
+                                    : 0;
+  }
+  void advance(Pos& p) const {
+    if (p.piece >= pieces_.size()) return;
+    ++p.global;
+    if (++p.off == pieces_[p.piece].size) {
+      ++p.piece;
+      p.off = 0;
+    }
+  }
+
+  // The first CR at or after p before the next NUL (true); otherwise false with
+  // *stop at that NUL (or the end).
+  bool find_cr(Pos& p) const;
+  // The first "*/" starting at or after p with both bytes before the next NUL.
+  bool find_close(Pos& p) const;
+
+  template <bool Write>
+  void keep(char* out, size_t& w, const char* bytes, size_t n) {
+    if constexpr (Write) std::memcpy(out + w, bytes, n);
+    w += n;
+  }
+
+  const PieceList& pieces_;
+};
+
+bool CommentPass::find_cr(Pos& p) const {
+  while (p.piece < pieces_.size()) {
+    const char* d = pieces_[p.piece].data;
+    const size_t n = pieces_[p.piece].size;
+    size_t k = p.off;
+    while (k < n && d[k] != '\r' && d[k] != '\0') ++k;
+    p.global += k - p.off;
+    p.off = k;
+    if (k < n) return d[k] == '\r';
+    ++p.piece;
+    p.off = 0;
+  }
+  return false;
+}
+
+bool CommentPass::find_close(Pos& p) const {
+  for (;;) {
+    unsigned char b = byte(p);
+    if (b == 0) return false;
+    if (b == '*') {
+      Pos next = p;
+      advance(next);
+      if (byte(next) == '/') return true;
+      p = next;
+      continue;
+    }
+    // Skip quickly to the next '*' or NUL inside the piece.
+    const char* d = pieces_[p.piece].data;
+    const size_t n = pieces_[p.piece].size;
+    size_t k = p.off + 1;
+    while (k < n && d[k] != '*' && d[k] != '\0') ++k;
+    p.global += k - p.off;
+    p.off = k;
+    if (k == n) {
+      ++p.piece;
+      p.off = 0;
+    }
+  }
+}
+
+template <bool Write>
+size_t CommentPass::run(char* out) {
+  size_t w = 0;
+  Pos cur;
+  // Where a failed search for a CR (after ";") or for "*/" (after "/*") ended: a later
+  // search from before that NUL fails too, so it is not repeated.
+  size_t no_cr_before = 0;
+  size_t no_close_before = 0;
+  while (cur.piece < pieces_.size()) {
+    const char* d = pieces_[cur.piece].data;
+    const size_t n = pieces_[cur.piece].size;
+    size_t k = cur.off;
+    while (k < n && !kSpecial[static_cast<unsigned char>(d[k])]) ++k;
+    keep<Write>(out, w, d + cur.off, k - cur.off);
+    cur.global += k - cur.off;
+    cur.off = k;
+    if (k == n) {
+      ++cur.piece;
+      cur.off = 0;
+      continue;
+    }
+    switch (d[k]) {
+      case '\0':
+        // The pass ends here; the rest of the text stays as it is.
+        keep<Write>(out, w, d + k, n - k);
+        for (size_t i = cur.piece + 1; i < pieces_.size(); ++i) {
+          keep<Write>(out, w, pieces_[i].data, pieces_[i].size);
+        }
+        return w;
+      case ';': {
+        if (cur.global >= no_cr_before) {
+          Pos cr = cur;
+          if (find_cr(cr)) {
+            cur = cr;
+            continue;
+          }
+          no_cr_before = cr.global;
+        }
+        break;
+      }
+      case '/': {
+        Pos star = cur;
+        advance(star);
+        if (byte(star) != '*') break;
+        if (cur.global >= no_close_before) {
+          Pos close = star;
+          advance(close);
+          if (find_close(close)) {
+            advance(close);
+            advance(close);
+            cur = close;
+            continue;
+          }
+          no_close_before = close.global;
+        }
+        break;
+      }
+      case '\r': {
+        Pos q = cur;
+        advance(q);
+        advance(q);
+        while (byte(q) == ' ' || byte(q) == '\t') advance(q);
+        if (byte(q) == '_') {
+          advance(q);
+          cur = q;
+          continue;
+        }
+        break;
+      }
+    }
+    // The byte stays.
+    keep<Write>(out, w, d + k, 1);
+    advance(cur);
+  }
+  return w;
+}
+
+}  // namespace
+
+std::string strip_comments(const PieceList& pieces) {
+  CommentPass pass(pieces);
+  const size_t size = pass.run<false>(nullptr);
+  std::string text(size + 1, '\0');
+  pass.run<true>(text.data() + 1);
+  return text;
+}
+
+}  // namespace zok

@@ -1,0 +1,166 @@
+#include "source/loader.hpp"
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/cp866.hpp"
+#include "source/code_page.hpp"
+#include "source/comment_pass.hpp"
+#include "source/include_expansion.hpp"
+#include "source/include_lookup.hpp"
+
+namespace zok {
+
+namespace {
+
+constexpr std::string_view kAppendedEnd = "\r\nend\r\n";
+
+// Kinds of include reports.
+constexpr int kReportDepth = 0;
+constexpr int kReportVersion = 1;
+constexpr int kReportDamaged = 2;
+constexpr int kReportTooLarge = 3;
+
+const std::string& unsupported_message() {
+  static const std::string text =
+      utf8_to_cp866("эта версия формата qs2 не поддерживается") + "\r\n";
+  return text;
+}
+
+const std::string& damaged_message() {
+  static const std::string text = utf8_to_cp866("qs2-файл поврежден") + "\r\n";
+  return text;
+}
+
+// What follows `include "NAME"` in a report, by kind.
+const std::string& include_report_reason(int kind) {
+  static const std::string reasons[] = {
+      utf8_to_cp866(": включения вложены глубже 64 уровней, файл не вставлен"),
+      utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"),
+      utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"),
+      utf8_to_cp866(": текст квеста стал бы длиннее 4 ГБ, файл не вставлен"),
+  };
+  return reasons[kind];
+}
+
+}  // namespace
+
+// The loader's side of include expansion: finds, reads, unwraps and converts each
+// named file once per load and keeps it until the text has been assembled.
+class LoaderIncludes : public IncludeProvider {
+ public:
+  LoaderIncludes(QuestLoader& loader, std::string quest_dir)
+      : loader_(loader), quest_dir_(std::move(quest_dir)) {}
+
+  const std::string* fetch(std::string_view name_as_written, std::string_view file_name,
+                           int depth) override {
+    if (depth > loader_.max_include_depth_) {
+      loader_.report_include(kReportDepth, name_as_written);
+      return nullptr;
+    }
+    std::string key(name_as_written);
+    auto it = cache_.find(key);
+    if (it == cache_.end()) it = cache_.emplace(key, read(name_as_written, file_name)).first;
+    return it->second.get();
+  }
+
+  void refuse_too_large(std::string_view name_as_written) override {
+    loader_.report_include(kReportTooLarge, name_as_written);
+  }
+
+ private:
+  std::unique_ptr<std::string> read(std::string_view name_as_written,
+                                    std::string_view file_name) {
+    std::optional<std::string> data =
+        read_include(loader_.files_, name_as_written, file_name, quest_dir_);
+    if (!data || data->empty()) return nullptr;
+    int result = loader_.container_.unwrap_container(*data, ContainerMode::QuestFile);
+    if (result == kUnsupportedVersion || result == kDamagedContainer) {
+      loader_.report_include(result == kUnsupportedVersion ? kReportVersion : kReportDamaged,
+                             name_as_written);
+      return nullptr;
+    }
+    convert_text(data->data(), data->size(), ConvertMode::FromFile, loader_.options_);
+    return std::make_unique<std::string>(std::move(*data));
+  }
+
+  QuestLoader& loader_;
+  std::string quest_dir_;
+  // Name as written -> prepared bytes (nullptr: the include stays).
+  std::unordered_map<std::string, std::unique_ptr<std::string>> cache_;
+};
+
+void QuestLoader::report_include(int kind, std::string_view name) {
+  // A name is shown up to its first control byte, and not beyond 60 bytes.
+  std::string shown;
+  for (char c : name) {
+    if (static_cast<uint8_t>(c) < 0x20 || shown.size() == 60) break;
+    shown.push_back(c);
+  }
+  if (!reported_.emplace(kind, shown).second) return;
+  ScreenModel& screen = platform_.screen();
+  const uint8_t saved = screen.attr();
+  screen.set_attr(kIncludeReportAttr);
+  screen.write("include \"" + shown + "\"" + include_report_reason(kind) + "\r\n");
+  screen.set_attr(saved);
+}
+
+int QuestLoader::load_quest(const std::string& path, LoadMode mode) {
+  FileResult result;
+  std::optional<std::string> data = files_.read_file(path, &result);
+  if (!data) {
+    platform_.report(path + ": " + result.message);
+    return kLoadFailed;
+  }
+  if (data->size() > max_text_size_ - 1 - kAppendedEnd.size()) {
+    platform_.report(path + ": File too large");
+    return kLoadFailed;
+  }
+  if (mode == LoadMode::SaveFile) return load_save_script(*data);
+
+  int unwrapped = container_.unwrap_container(*data, ContainerMode::QuestFile);
+  if (unwrapped == kUnsupportedVersion) {
+    platform_.screen().write(unsupported_message());
+    return kUnsupportedVersion;
+  }
+  if (unwrapped == kDamagedContainer) {
+    platform_.screen().write(damaged_message());
+    return kDamagedContainer;
+  }
+  if (unwrapped == kContainerValid) {
+    sources_.qs2_source = true;
+    options_.trace = false;
+  }
+  convert_text(data->data(), data->size(), ConvertMode::FromFile, options_);
+
+  reported_.clear();
+  std::string text;
+  {
+    LoaderIncludes includes(*this, folder_of(path));
+    ExpandedText expanded;
+    expand_includes(*data, kAppendedEnd, includes, max_text_size_ - 1, expanded);
+    text = strip_comments(expanded.pieces);
+  }
+  sources_.entries.clear();
+  sources_.entries.push_back(SourceBuffer{std::move(text)});
+  options_.qs1_source = false;
+  return kLoaded;
+}
+
+int QuestLoader::load_save_script(std::string& data) {
+  sources_.restore_buffer.reset();
+  int unwrapped = container_.unwrap_container(data, ContainerMode::SaveFile);
+  bool accepted =
+      unwrapped == kContainerValid || (unwrapped == kNotContainer && !sources_.qs2_source);
+  if (!accepted) return unwrapped;
+  convert_text(data.data(), data.size(), ConvertMode::FromFile, options_);
+  std::string text;
+  text.reserve(1 + data.size() + kAppendedEnd.size());
+  text.push_back('\0');
+  text.append(data);
+  text.append(kAppendedEnd);
+  sources_.restore_buffer = SourceBuffer{std::move(text)};
+  return kLoaded;
+}
+
+}  // namespace zok

@@ -1,0 +1,80 @@
+#pragma once
+// Loading a quest file, in any of its forms (plain Windows-1251 or CP866 text, the
+// qs1 scrambled form, a qs2 container), into the one prepared CP866 text the rest of
+// the player reads: byte 0 NUL, the text with includes spliced in, comments removed
+// and continued lines joined, then CR LF "end" CR LF. The same loader reads a saved
+// game's script into the restore buffer.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "driver/run_options.hpp"
+#include "platform/platform.hpp"
+#include "source/container.hpp"
+#include "source/source_table.hpp"
+
+namespace zok {
+
+enum class LoadMode { QuestFile, SaveFile };
+
+// Results of load_quest.
+inline constexpr int kLoaded = 0;
+inline constexpr int kLoadFailed = 1;  // cannot be read (or a save script not acceptable)
+// 2 and 3 as for the container: kUnsupportedVersion, kDamagedContainer.
+
+// Includes nest at most this deep; a deeper one (a file that includes itself, directly
+// or through others) stays in the text as written.
+inline constexpr int kMaxIncludeDepth = 64;
+// The longest prepared text: positions in it are 32-bit.
+inline constexpr size_t kMaxTextSize = UINT32_MAX;
+// The error colour of the include reports.
+inline constexpr uint8_t kIncludeReportAttr = 11;
+
+class QuestLoader {
+ public:
+  QuestLoader(RunOptions& options, FileSystem& files, Platform& platform, Container& container,
+              SourceTable& sources)
+      : options_(options), files_(files), platform_(platform), container_(container),
+        sources_(sources) {}
+
+  // QuestFile: reads the quest into sources.entries[0] (entries then holds exactly that
+  // one text); a container sets sources.qs2_source and clears options.trace; at the end
+  // options.qs1_source is cleared. A file that cannot be read is reported through
+  // platform.report ("path: message") with result 1; an unsupported or damaged
+  // container prints its message on the screen with result 2 or 3, and entries is left
+  // as it was.
+  // SaveFile: reads a save script into sources.restore_buffer, with no includes and no
+  // comment removal. A container is accepted; a plain script only when the quest was
+  // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
+  // cannot be read is still reported), and there is no restore buffer.
+  // An include that is nested too deep, is an unsupported or damaged container, or
+  // would make the text too long stays in the text and is reported once on the screen
+  // in the error colour.
+  int load_quest(const std::string& path, LoadMode mode);
+
+  // For tests: a smaller nesting limit and text size limit.
+  void set_limits(int max_include_depth, size_t max_text_size) {
+    max_include_depth_ = max_include_depth;
+    max_text_size_ = max_text_size;
+  }
+
+ private:
+  friend class LoaderIncludes;
+
+  int load_save_script(std::string& data);
+  // Writes one include report line in the error colour, once per kind and name.
+  void report_include(int kind, std::string_view name);
+
+  RunOptions& options_;
+  FileSystem& files_;
+  Platform& platform_;
+  Container& container_;
+  SourceTable& sources_;
+  int max_include_depth_ = kMaxIncludeDepth;
+  size_t max_text_size_ = kMaxTextSize;
+  std::set<std::pair<int, std::string>> reported_;
+};
+
+}  // namespace zok

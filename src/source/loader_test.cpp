@@ -1,0 +1,435 @@
+#include "source/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.hpp"
+#include "platform/fake_platform.hpp"
+#include "platform/memory_file_system.hpp"
+#include "source/code_page.hpp"
+#include "source/pack.hpp"
+#include "source/qs1.hpp"
+#include "source/reference_loading.hpp"
+
+namespace zok {
+namespace {
+
+std::string test_key() {
+  std::string key;
+  for (int i = 0; i < 56; ++i) key.push_back(static_cast<char>(200 - i * 3));
+  return key;
+}
+
+// Russian text as a Windows-1251 quest file holds it.
+std::string cp1251(std::string_view utf8) {
+  std::string s = utf8_to_cp866(utf8);
+  RunOptions any;
+  convert_text(s.data(), s.size(), ConvertMode::FileName, any);
+  return s;
+}
+
+std::string prepared(const std::string& cp866_text) {
+  return std::string(1, '\0') + cp866_text + "\r\nend\r\n";
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  LoaderTest() { container.prepare(test_key()); }
+
+  int load(const std::string& path = "quest.qst", LoadMode mode = LoadMode::QuestFile) {
+    QuestLoader loader(options, files, platform, container, sources);
+    loader.set_limits(max_depth, kMaxTextSize);
+    return loader.load_quest(path, mode);
+  }
+  std::string text() const {
+    return sources.entries.empty() ? std::string("<none>") : sources.entries[0].bytes;
+  }
+  // The screen rows that hold anything, and their attributes.
+  std::vector<std::string> screen_lines() const {
+    std::vector<std::string> lines;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      std::string row = platform.row_text(r);
+      if (!row.empty()) lines.push_back(row);
+    }
+    return lines;
+  }
+
+  RunOptions options;
+  MemoryFileSystem files;
+  FakePlatform platform;
+  Container container;
+  SourceTable sources;
+  int max_depth = kMaxIncludeDepth;
+};
+
+TEST_F(LoaderTest, PlainQuests) {
+  struct Case {
+    const char* what;
+    std::string file;
+    bool cp866;
+    std::string text;  // prepared, without byte 0 and the appended end
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", false, ""},
+      {"comment in printed text", cp1251("pln Цена; 5 рублей\r\n"), false,
+       utf8_to_cp866("pln Цена\r\n")},
+      {"й and an em dash", "\xE9\x97", false, "\xA9-"},
+      {"option a converts nothing", "\xE9\x97", true, "\xE9\x97"},
+      {"last line without a line end", ":a\r\npln x", false, ":a\r\npln x"},
+      {"continued line", "pln Hello,\r\n  _ world\r\n", false, "pln Hello, world\r\n"},
+      {"LF line ends: a comment eats the rest", ":a\npln x ; c\npln y\n", false, ":a\npln x "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.add_file("quest.qst", c.file);
+    options.cp866_source = c.cp866;
+    ASSERT_EQ(load(), kLoaded);
+    EXPECT_EQ(text(), prepared(c.text));
+    EXPECT_EQ(sources.count(), 1u);
+  }
+  EXPECT_EQ(prepared("").size(), 8u);
+  EXPECT_FALSE(sources.qs2_source);
+  EXPECT_TRUE(screen_lines().empty());
+}
+
+TEST_F(LoaderTest, IncludesAreSplicedAndSearchedAgain) {
+  files.add_file("quest.qst", cp1251(":start\r\npln Начало\r\ninclude \"part2.qst\"\r\nend\r\n"));
+  files.add_file("part2.qst", cp1251(":part2\r\npln Вторая ; comment\r\ninclude\t\"part3.qst\""));
+  files.add_file("part3.qst", "pln three\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(text(), prepared(utf8_to_cp866(":start\r\npln Начало\r\n:part2\r\npln Вторая \r\n"
+                                           "pln three\r\n\r\nend\r\n")));
+}
+
+TEST_F(LoaderTest, AMissingIncludeStaysAsWritten) {
+  files.add_file("quest.qst", cp1251("include \"nowhere.qst\"\r\nx include\"\r\ninclude \"Нет.qst\"\r\n"));
+  ASSERT_EQ(load(), kLoaded);
+  // The name in the text is mapped back to Windows-1251 bytes.
+  EXPECT_EQ(text(), prepared("include \"nowhere.qst\"\r\nx include\"\r\ninclude \"" +
+                             cp1251("Нет") + ".qst\"\r\n"));
+  EXPECT_TRUE(screen_lines().empty());
+  EXPECT_TRUE(platform.reports.empty());
+}
+
+TEST_F(LoaderTest, IncludeNamesFollowDosHabits) {
+  struct Case {
+    const char* what;
+    std::string quest_path;
+    std::string name;  // as the quest writes it (Windows-1251)
+    std::vector<std::pair<std::string, std::string>> disk;  // path (UTF-8), content
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"backslash separates folders", "quest.qst", "sub\\part.qst", {{"sub/part.qst", "P"}}, "P"},
+      {"case ignored", "quest.qst", "SUB\\Part.QST", {{"sub/part.qst", "P"}}, "P"},
+      {"beside the quest", "q/quest.qst", "part.qst", {{"q/part.qst", "Q"}}, "Q"},
+      {"current folder first", "q/quest.qst", "part.qst",
+       {{"part.qst", "C"}, {"q/part.qst", "Q"}}, "C"},
+      {"an exact name beside the quest before a case-insensitive one here", "q/quest.qst",
+       "Part.qst", {{"part.qst", "C"}, {"q/Part.qst", "Q"}}, "Q"},
+      {"UTF-8 file name", "quest.qst", cp1251("Глава.qst"), {{"Глава.qst", "G"}}, "G"},
+      {"UTF-8 file name in another case", "quest.qst", cp1251("ГЛАВА.qst"),
+       {{"глава.qst", "g"}}, "g"},
+      {"Windows-1251 file name", "quest.qst", cp1251("Глава.qst"),
+       {{cp1251("Глава.qst"), "W"}}, "W"},
+      {"absolute", "q/quest.qst", "\\abs\\p.qst", {{"/abs/p.qst", "A"}}, "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files.clear();
+    for (const auto& [path, content] : c.disk) files.add_file(path, content);
+    files.add_file(c.quest_path, "include \"" + c.name + "\"\r\n");
+    ASSERT_EQ(load(c.quest_path), kLoaded);
+    EXPECT_EQ(text(), prepared(c.expected + "\r\n"));
+  }
+}
+
+TEST_F(LoaderTest, SelfIncludeStopsAt64LevelsAndIsReportedOnce) {
+  files.add_file("quest.qst", "include \"loop.qst\"\r\n");
+  files.add_file("loop.qst", "x\r\ninclude \"loop.qst\"");
+  platform.screen().set_attr(0x1E);
+  ASSERT_EQ(load(), kLoaded);
+  std::string expected;
+  for (int i = 0; i < 64; ++i) expected += "x\r\n";
+  expected += "include \"loop.qst\"\r\n";
+  EXPECT_EQ(text(), prepared(expected));
+  std::vector<std::string> lines = screen_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "include \"loop.qst\"" +
+                          utf8_to_cp866(": включения вложены глубже 64 уровней, файл не вставлен"));
+  EXPECT_EQ(platform.screen().at(1, 1).attr, kIncludeReportAttr);
+  EXPECT_EQ(platform.screen().attr(), 0x1E);
+}
+
+TEST_F(LoaderTest, ContainersAsIncludes) {
+  std::string good = container.wrap_container(cp1251("pln Тайна\r\n"));
+  std::string damaged = good;
+  damaged[damaged.size() - 1] ^= 1;
+  std::string other_version = good;
+  other_version[46] = 7;
+  files.add_file("good.qs2", good);
+  files.add_file("bad.qs2", damaged);
+  files.add_file("new.qs2", other_version);
+  files.add_file("quest.qst",
+                 "include \"good.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\n"
+                 "include \"new.qs2\"\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(text(), prepared(utf8_to_cp866("pln Тайна\r\n\r\n") +
+                             "include \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"new.qs2\"\r\n"));
+  EXPECT_FALSE(sources.qs2_source);  // only the quest file itself counts
+  std::vector<std::string> lines = screen_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "include \"bad.qs2\"" +
+                          utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"));
+  EXPECT_EQ(lines[1], "include \"new.qs2\"" +
+                          utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"));
+}
+
+TEST_F(LoaderTest, TextLongerThanTheLimitKeepsTheInclude) {
+  files.add_file("quest.qst", "include \"big.qst\"\r\ninclude \"small.qst\"\r\n");
+  files.add_file("big.qst", std::string(100, 'b'));
+  files.add_file("small.qst", "s");
+  QuestLoader loader(options, files, platform, container, sources);
+  loader.set_limits(kMaxIncludeDepth, 90);
+  ASSERT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  EXPECT_EQ(text(), prepared("include \"big.qst\"\r\ns\r\n"));
+  ASSERT_EQ(screen_lines().size(), 1u);
+  EXPECT_EQ(screen_lines()[0].substr(0, 18), "include \"big.qst\":");
+}
+
+TEST_F(LoaderTest, UnreadableQuests) {
+  files.add_file("dir/inside.qst", "x");
+  files.add_file("locked.qst", "x");
+  files.unreadable.insert("locked.qst");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"dir", "dir: Is a directory"},
+      {"locked.qst", "locked.qst: Permission denied"},
+      {"missing.qst", "missing.qst: No such file or directory"},
+  };
+  for (const auto& [path, report] : cases) {
+    SCOPED_TRACE(path);
+    platform.reports.clear();
+    EXPECT_EQ(load(path), kLoadFailed);
+    ASSERT_EQ(platform.reports.size(), 1u);
+    EXPECT_EQ(platform.reports[0], report);
+    EXPECT_TRUE(sources.entries.empty());
+  }
+}
+
+TEST_F(LoaderTest, DamagedQuestContainers) {
+  std::string good = container.wrap_container(":a\r\npln x\r\n");
+  std::string version = good;
+  version[46] = 2;
+  const std::vector<std::tuple<const char*, std::string, int, std::string>> cases = {
+      {"cut short", good.substr(0, good.size() - 1), kDamagedContainer, "qs2-файл поврежден"},
+      {"a changed byte", good.substr(0, 60) + char(good[60] ^ 1) + good.substr(61),
+       kDamagedContainer, "qs2-файл поврежден"},
+      {"header that does not fit", good.substr(0, 50), kDamagedContainer, "qs2-файл поврежден"},
+      {"wrong version", version, kUnsupportedVersion, "эта версия формата qs2 не поддерживается"},
+  };
+  for (const auto& [what, data, result, message] : cases) {
+    SCOPED_TRACE(what);
+    platform.screen().clear_screen();
+    files.add_file("quest.qs2", data);
+    EXPECT_EQ(load("quest.qs2"), result);
+    EXPECT_EQ(screen_lines(), std::vector<std::string>{utf8_to_cp866(message)});
+    EXPECT_EQ(platform.screen().col(), 1);  // the message ends with CR LF
+    EXPECT_TRUE(sources.entries.empty());
+    EXPECT_FALSE(sources.qs2_source);
+  }
+}
+
+TEST_F(LoaderTest, GarbageAndHugeLinesLoadWithoutHarm) {
+  std::mt19937 rng(7);
+  std::string garbage(1 << 16, '\0');
+  for (size_t i = 0; i < garbage.size(); i += 3) garbage[i] = static_cast<char>(rng());
+  files.add_file("garbage.qst", garbage);
+  ASSERT_EQ(load("garbage.qst"), kLoaded);
+  auto expected = reference::prepare_quest(garbage, options, container,
+                                           [](const std::string&) { return std::nullopt; },
+                                           kMaxIncludeDepth);
+  EXPECT_EQ(text(), *expected);
+
+  files.add_file("nul.qst", std::string(1 << 20, '\0'));
+  ASSERT_EQ(load("nul.qst"), kLoaded);
+  EXPECT_EQ(text(), prepared(std::string(1 << 20, '\0')));
+
+  // 100 MB in one line, with a comment that runs to the appended line end.
+  std::string line(100u << 20, 'a');
+  line[50] = ';';
+  files.add_file("line.qst", std::move(line));
+  ASSERT_EQ(load("line.qst"), kLoaded);
+  EXPECT_EQ(text(), prepared(std::string(50, 'a')));
+}
+
+TEST_F(LoaderTest, QuestInAContainer) {
+  const std::string plain = cp1251(":start\r\npln Привет ; hi\r\nend\r\n");
+  files.add_file("plain.qst", plain);
+  ASSERT_EQ(load("plain.qst"), kLoaded);
+  const std::string expected = text();
+
+  files.add_file("quest.dat", container.wrap_container(plain));
+  options.trace = true;
+  ASSERT_EQ(load("quest.dat"), kLoaded);
+  EXPECT_EQ(text(), expected);
+  EXPECT_TRUE(sources.qs2_source);
+  EXPECT_FALSE(options.trace);
+}
+
+TEST_F(LoaderTest, Qs1QuestAndItsIncludesAreUnscrambled) {
+  std::string quest = "pln a\r\ninclude \"part.qs1\"\r\n";
+  std::string part = cp1251("pln Б\r\n");
+  qs1_scramble(quest.data(), quest.size());
+  qs1_scramble(part.data(), part.size());
+  files.add_file("quest.qs1", quest);
+  files.add_file("part.qs1", part);
+  options.qs1_source = true;
+  ASSERT_EQ(load("quest.qs1"), kLoaded);
+  EXPECT_EQ(text(), prepared(utf8_to_cp866("pln a\r\npln Б\r\n\r\n")));
+  EXPECT_FALSE(options.qs1_source);
+}
+
+TEST_F(LoaderTest, PlainQuestLoadedWithOptionCComesOutScrambled) {
+  files.add_file("quest.qst", "pln a\r\n");
+  options.qs1_source = true;
+  options.cp866_source = true;
+  ASSERT_EQ(load(), kLoaded);
+  std::string scrambled = "pln a\r\n";
+  qs1_scramble(scrambled.data(), scrambled.size());
+  EXPECT_EQ(text(), prepared(scrambled));  // the appended end stays readable
+}
+
+TEST_F(LoaderTest, SaveScripts) {
+  const std::string script = "perkill\r\n;note\r\ninclude \"x.qst\"\r\nv = 1\r\n";
+  files.add_file("plain.qsv", script);
+  files.add_file("wrapped.qsv", container.wrap_container(script));
+  std::string damaged = container.wrap_container(script);
+  damaged.pop_back();
+  files.add_file("damaged.qsv", damaged);
+
+  // A plain quest: a plain script as it is (no includes, no comment removal).
+  ASSERT_EQ(load("plain.qsv", LoadMode::SaveFile), kLoaded);
+  ASSERT_TRUE(sources.restore_buffer);
+  EXPECT_EQ(sources.restore_buffer->bytes, prepared(script));
+  EXPECT_TRUE(sources.entries.empty());
+
+  ASSERT_EQ(load("wrapped.qsv", LoadMode::SaveFile), kLoaded);
+  EXPECT_EQ(sources.restore_buffer->bytes,
+            prepared(";" + std::string(53, ' ') + "\r\n" + script));
+
+  // A qs2 quest takes only containers.
+  sources.qs2_source = true;
+  EXPECT_EQ(load("plain.qsv", LoadMode::SaveFile), kNotContainer);
+  EXPECT_FALSE(sources.restore_buffer);
+  EXPECT_EQ(load("damaged.qsv", LoadMode::SaveFile), kDamagedContainer);
+  ASSERT_EQ(load("wrapped.qsv", LoadMode::SaveFile), kLoaded);
+  EXPECT_TRUE(sources.restore_buffer);
+
+  EXPECT_TRUE(screen_lines().empty());
+  EXPECT_TRUE(platform.reports.empty());
+  EXPECT_EQ(load("missing.qsv", LoadMode::SaveFile), kLoadFailed);
+  EXPECT_EQ(platform.reports, std::vector<std::string>{"missing.qsv: No such file or directory"});
+}
+
+// A packed quest loads to exactly the text of its source.
+TEST_F(LoaderTest, PackedQuestsLoadLikeTheirSource) {
+  const std::string source = cp1251(":start\r\npln Привет /* a\r\n b */мир\r\ninclude \"part.qst\"\r\n");
+  files.add_file("quest.qst", source);
+  files.add_file("part.qst", "pln part\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  const std::string expected = text();
+
+  std::string error = "x";
+  ASSERT_EQ(pack_quest("quest.qst", "qs2", "quest.qs2", files, test_key(), &error), 0);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(pack_quest("quest.qst", "qs1", "quest.qs1", files, test_key(), &error), 0);
+  EXPECT_NE(*files.find("quest.qs1"), source);
+  EXPECT_EQ(files.find("quest.qs1")->size(), source.size());
+
+  ASSERT_EQ(load("quest.qs2"), kLoaded);
+  EXPECT_EQ(text(), expected);
+  // qs1 applies to includes as well: the author packs them too.
+  ASSERT_EQ(pack_quest("part.qst", "qs1", "part.qst", files, test_key(), &error), 0);
+  options.qs1_source = true;
+  ASSERT_EQ(load("quest.qs1"), kLoaded);
+  EXPECT_EQ(text(), expected);
+}
+
+TEST(PackTest, Failures) {
+  MemoryFileSystem files;
+  files.add_file("quest.qst", "x");
+  files.add_file("dir/file", "x");
+  std::string error;
+  EXPECT_EQ(pack_quest("missing.qst", "qs2", "out", files, test_key(), &error), 1);
+  EXPECT_EQ(error, "missing.qst: No such file or directory");
+  EXPECT_EQ(pack_quest("quest.qst", "zip", "out", files, test_key(), &error), 1);
+  EXPECT_NE(error.find("zip"), std::string::npos);
+  EXPECT_EQ(pack_quest("quest.qst", "qs1", "dir", files, test_key(), &error), 1);
+  EXPECT_EQ(error, "dir: Is a directory");
+  EXPECT_EQ(files.find("out"), nullptr);
+}
+
+// The loader produces exactly what the literal rules give, on generated quests whose
+// includes nest, repeat, include themselves, cross file ends, hold NULs, containers
+// and names in Cyrillic.
+TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
+  const std::vector<std::string> tokens = {
+      "include", "include ", "inc", "lude", "include \"a.q\"", "include \"b.q\"",
+      "include\t\"c.q\"", "include \"d.q\"", "include \"e.q\"", "include \"x.q\"", "\"", " ",
+      "\t", "a.q", "b.q\"", "c.q", ";", "/", "*", "/*", "*/", "\r", "\n", "\r\n", "_",
+      "\r\n  _", std::string(1, '\0'), "pln ", "\xE9", "\x97", "\x0F", "\xCF\xF0", "word",
+      "lude \"c.q\"", "ude \"a.q\"", "q\"", "\"b.q\""};
+  // Endings of included files that a directive in the including file may complete.
+  const std::vector<std::string> endings = {"inc", "includ", "include ", "include \"",
+                                            "include \"c.", "i", "include\t"};
+  std::mt19937 rng(99);
+  auto generate = [&](int max_tokens, bool allow_nul) {
+    std::string s;
+    int n = static_cast<int>(rng() % max_tokens);
+    for (int i = 0; i < n; ++i) {
+      const std::string& t = tokens[rng() % tokens.size()];
+      if (!allow_nul && t[0] == '\0') continue;
+      s += t;
+    }
+    return s;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    files.files.clear();
+    const bool nul = rng() % 4 == 0;
+    std::string quest = generate(30, nul);
+    auto part = [&] {
+      std::string p = generate(12, nul);
+      if (rng() % 2) p += endings[rng() % endings.size()];
+      return p;
+    };
+    files.add_file("a.q", part());
+    files.add_file("b.q", part());
+    files.add_file("c.q", part());
+    files.add_file("d.q", container.wrap_container(generate(12, nul)));
+    std::string damaged = container.wrap_container(generate(12, nul));
+    damaged.back() ^= 1;
+    files.add_file("e.q", damaged);
+    if (rng() % 5 == 0) quest = container.wrap_container(quest);
+    files.add_file("quest.q", quest);
+    RunOptions reference_options;
+    reference_options.qs1_source = rng() % 5 == 0;
+    reference_options.cp866_source = rng() % 3 == 0;
+    options = reference_options;
+    max_depth = 3;
+
+    auto read = [&](const std::string& name) -> std::optional<std::string> {
+      return files.read_file(name, nullptr);
+    };
+    auto expected = reference::prepare_quest(quest, reference_options, container, read, max_depth);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(load("quest.q"), kLoaded);
+    ASSERT_EQ(text(), *expected);
+  }
+}
+
+}  // namespace
+}  // namespace zok

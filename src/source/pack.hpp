@@ -1,0 +1,21 @@
+#pragma once
+// Packing for quest authors (--pack=FORM:FILE): writes a quest file's bytes, exactly as
+// they are, in the qs2 container or in the qs1 scrambled form, so that a quest can be
+// published in either form and plays exactly like its source (qs1 needs option c).
+// Included files are not touched: each is packed on its own if wanted (a qs1 quest's
+// includes are unscrambled too, a qs2 quest's are recognised by their content).
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace zok {
+
+// form is "qs2" or "qs1". Returns 0 when out_path has been written; 1 otherwise, with
+// *error set to what to print after "zok_dos: " (the file and the system's message,
+// or what is wrong with the form).
+int pack_quest(const std::string& quest_path, const std::string& form, const std::string& out_path,
+               FileSystem& files, std::string_view key_material, std::string* error);
+
+}  // namespace zok
