@@ -109,20 +109,27 @@ bool is_keyword(std::string_view word) {
   return false;
 }
 
+// A name in double quotes stands for the string variable of the text inside them.
+bool is_quoted(std::string_view name) {
+  return name.size() >= 2 && name.front() == '"' && name.back() == '"';
+}
+
 // Whether `name=...` is read back as an assignment to exactly this name: the first
 // word is no keyword, nothing ends the name early or makes it a label, and no blank
-// at either end is trimmed away.
+// at either end is trimmed away. A name of several words is read again as a phrase,
+// in which a double quote would hide the `=`.
 bool assignment_keeps_name(std::string_view name) {
-  if (has_terminator(name) || has_any_of(name, "=+-\"")) return false;
+  if (has_terminator(name) || has_any_of(name, "=+-") || is_quoted(name)) return false;
   if (!name.empty() && (is_blank(name.front()) || is_blank(name.back()))) return false;
   if (!name.empty() && name.front() == ':') return false;
   const size_t word_end = name.find_first_of(" \t");
+  if (word_end != std::string_view::npos && has_any_of(name, "\"")) return false;
   return !is_keyword(name.substr(0, word_end));
 }
 
 // Whether `instr name=...` reads the name back whole: it is one word without signs.
 bool instr_keeps_name(std::string_view name) {
-  return !has_terminator(name) && !has_any_of(name, " \t=+-");
+  return !has_terminator(name) && !has_any_of(name, " \t=+-") && !is_quoted(name);
 }
 
 // A number as the script writes it: "%.0f" for a whole number, "%.5f" otherwise.

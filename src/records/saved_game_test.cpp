@@ -216,19 +216,24 @@ TEST(SavedGame, NamesThatWouldReadBackAsSomethingElse) {
   g.number("a-b", 4);         // the minus ends the name
   g.number("my var", 5);      // blanks inside a name are fine
   g.number("Inv_x", 6);       // goes where the assignment went
+  g.number("say\"", 7);       // a quote in a one-word name is a character like others
+  g.number("a \"b", 8);       // in a name of several words it would hide the `=`
   g.number("big", 1.0 / 0.0);
   g.text("my s", "other");    // instr takes one word
   g.text("hello world", "hello world");  // a quoted text: made again on its next use
   g.item("debt", -2);         // nothing to take a negative count from
   g.item(" pad", 1);
   g.item("line\nbreak", 1);
-  const std::string lines = g.own_lines();
   const std::string not_kept = utf8_to_cp866("; не сохранено: ");
-  EXPECT_EQ(lines, not_kept + "p\n" + not_kept + "Goto x\n" + not_kept + ":x\n" + not_kept +
-                       "a-b\nmy var=5\nInv_x=6\n" + not_kept + "big\n" + not_kept + "my s\n" +
-                       not_kept + "debt\n" + not_kept + " pad\n" + not_kept + "line?break\n");
-  EXPECT_EQ(g.lost, (std::vector<std::string>{"p", "Goto x", ":x", "a-b", "big", "my s", "debt",
-                                              " pad", "line\nbreak"}));
+  const std::vector<std::string> lost = {"p",   "Goto x", ":x",   "a-b",  "a \"b",
+                                         "big", "my s",   "debt", " pad", "line\nbreak"};
+  std::string expected;
+  for (const char* name : {"p", "Goto x", ":x", "a-b"}) expected += not_kept + name + "\n";
+  expected += "my var=5\nInv_x=6\nsay\"=7\n";
+  for (const char* name : {"a \"b", "big", "my s", "debt", " pad", "line?break"})
+    expected += not_kept + name + "\n";
+  EXPECT_EQ(g.own_lines(), expected);
+  EXPECT_EQ(g.lost, lost);
 }
 
 TEST(SavedGame, CharactersTheCodePageLacks) {
