@@ -21,6 +21,7 @@
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
 #include "platform/terminal_platform.hpp"
+#include "source/pack.hpp"
 
 namespace zok {
 
@@ -93,18 +94,14 @@ int out_of_memory(Run& run) {
   return 1;
 }
 
-// --pack=FORM:FILE: writes the quest file to FILE in the form named.
+// --pack=FORM:FILE: writes the quest file to FILE in the form named; 0, or 1 with
+// the failure on the error output.
 int pack(const std::string& quest_path, const LongOptions& long_options, FileSystem& files) {
-  // The quest-source subsystem provides the packer as pack_quest in source/pack.hpp;
-  // it is not there yet. The call, once it is:
-  //   std::string error;
-  //   int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path,
-  //                           files, help_key_material(), &error);
-  //   if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
-  //   return status;
-  (void)quest_path, (void)long_options, (void)files;
-  std::fprintf(stderr, "zok_dos: --pack: this build cannot pack quests yet\n");
-  return 1;
+  std::string error;
+  int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path, files,
+                          help_key_material(), &error);
+  if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
+  return status;
 }
 
 // Start-up with the long options taken out, then the game loop.
