@@ -2,6 +2,10 @@
 
 #include "source/qs1.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zok {
 
 // Windows-1251 to CP866. ASCII maps to itself; every character the two code pages
@@ -56,13 +60,38 @@ void map_bytes(char* bytes, size_t length, const std::array<uint8_t, 256>& table
   for (size_t i = 0; i < length; ++i) p[i] = table[p[i]];
 }
 
+// kWinToDos over a whole text. Russian text is mostly ASCII and the letters А..я
+// (C0..FF), which move in two runs: А..п (C0..EF) down by 40h, р..я (F0..FF) down by
+// 10h. Blocks of sixteen bytes holding nothing else are converted arithmetically, the
+// others through the table.
+void win_to_dos(char* bytes, size_t length) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below_c0 = _mm_set1_epi8(static_cast<char>(0xC0));  // compared as signed
+  const __m128i above_ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  for (; i + 16 <= length; i += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(_mm_cmplt_epi8(b, below_c0)) != 0) {  // some byte in 80..BF
+      map_bytes(bytes + i, 16, kWinToDos);
+      continue;
+    }
+    __m128i letter = _mm_cmplt_epi8(b, _mm_setzero_si128());  // C0..FF
+    __m128i from_f0 = _mm_and_si128(letter, _mm_cmpgt_epi8(b, above_ef));  // F0..FF
+    __m128i down = _mm_sub_epi8(_mm_and_si128(letter, _mm_set1_epi8(0x40)),
+                                _mm_and_si128(from_f0, _mm_set1_epi8(0x30)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_sub_epi8(b, down));
+  }
+#endif
+  map_bytes(bytes + i, length - i, kWinToDos);
+}
+
 }  // namespace
 
 void convert_text(char* bytes, size_t length, ConvertMode mode, RunOptions& options) {
   switch (mode) {
     case ConvertMode::FromFile:
       if (options.qs1_source) qs1_scramble(bytes, length);
-      if (!options.cp866_source) map_bytes(bytes, length, kWinToDos);
+      if (!options.cp866_source) win_to_dos(bytes, length);
       break;
     case ConvertMode::ToFile:
       if (!options.cp866_source) map_bytes(bytes, length, kDosToWin);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,6 +129,25 @@ TEST(CodePageTest, ConvertModesFollowTheOptions) {
     std::string s = c.in;
     convert_text(s.data(), s.size(), c.mode, options);
     EXPECT_EQ(s, c.out);
+  }
+}
+
+// Long texts are converted sixteen bytes at a time where they can be; every byte must
+// still come out as the table says, wherever it stands.
+TEST(CodePageTest, LongTextsFollowTheTable) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string s(static_cast<size_t>(rng() % 300), '\0');
+    for (char& c : s) {
+      // Mostly letters and ASCII, now and then anything.
+      uint32_t r = rng();
+      c = static_cast<char>(r % 7 == 0 ? r >> 8 : (r % 2 ? 0xC0 + (r >> 8) % 64 : 0x20 + (r >> 8) % 90));
+    }
+    std::string expected = s;
+    for (char& c : expected) c = static_cast<char>(kWinToDos[static_cast<uint8_t>(c)]);
+    RunOptions options;
+    convert_text(s.data(), s.size(), ConvertMode::FromFile, options);
+    ASSERT_EQ(s, expected) << "round " << round;
   }
 }
 

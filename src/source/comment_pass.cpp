@@ -1,18 +1,18 @@
 #include "source/comment_pass.hpp"
 
+#include "source/byte_scan.hpp"
+
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace zok {
 
 namespace {
-
-// The bytes at which the pass has something to decide.
-constexpr std::array<bool, 256> kSpecial = [] {
-  std::array<bool, 256> t{};
-  t[0] = t[';'] = t['/'] = t['\r'] = true;
-  return t;
-}();
 
 class CommentPass {
  public:
@@ -63,8 +63,7 @@ bool CommentPass::find_cr(Pos& p) const {
   while (p.piece < pieces_.size()) {
     const char* d = pieces_[p.piece].data;
     const size_t n = pieces_[p.piece].size;
-    size_t k = p.off;
-    while (k < n && d[k] != '\r' && d[k] != '\0') ++k;
+    size_t k = find_first_of<'\r', '\0'>(d, p.off, n);
     p.global += k - p.off;
     p.off = k;
     if (k < n) return d[k] == '\r';
@@ -88,8 +87,7 @@ bool CommentPass::find_close(Pos& p) const {
     // Skip quickly to the next '*' or NUL inside the piece.
     const char* d = pieces_[p.piece].data;
     const size_t n = pieces_[p.piece].size;
-    size_t k = p.off + 1;
-    while (k < n && d[k] != '*' && d[k] != '\0') ++k;
+    size_t k = find_first_of<'*', '\0'>(d, p.off + 1, n);
     p.global += k - p.off;
     p.off = k;
     if (k == n) {
@@ -110,8 +108,8 @@ size_t CommentPass::run(char* out) {
   while (cur.piece < pieces_.size()) {
     const char* d = pieces_[cur.piece].data;
     const size_t n = pieces_[cur.piece].size;
-    size_t k = cur.off;
-    while (k < n && !kSpecial[static_cast<unsigned char>(d[k])]) ++k;
+    // The bytes at which the pass has something to decide.
+    size_t k = find_first_of<';', '/', '\r', '\0'>(d, cur.off, n);
     keep<Write>(out, w, d + cur.off, k - cur.off);
     cur.global += k - cur.off;
     cur.off = k;
@@ -176,12 +174,30 @@ size_t CommentPass::run(char* out) {
   return w;
 }
 
+// A large text is written once from end to end: asking for huge pages before the
+// first write saves most of the page faults. Only a hint; nothing depends on it.
+void advise_huge_pages(char* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size < 2 * kHuge) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 std::string strip_comments(const PieceList& pieces) {
   CommentPass pass(pieces);
   const size_t size = pass.run<false>(nullptr);
-  std::string text(size + 1, '\0');
+  std::string text;
+  text.reserve(size + 1);
+  advise_huge_pages(text.data(), size + 1);
+  text.resize(size + 1);
   pass.run<true>(text.data() + 1);
   return text;
 }
