@@ -62,23 +62,26 @@ std::string cp1251(const char* utf8) {
     }
     unsigned cp = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
     i += 2;
-    if (cp == 0x401) out.push_back('\xA8');
-    else if (cp == 0x451) out.push_back('\xB8');
-    else out.push_back(static_cast<char>(cp - 0x410 + 0xC0));
+    if (cp == 0x401)
+      out.push_back('\xA8');
+    else if (cp == 0x451)
+      out.push_back('\xB8');
+    else
+      out.push_back(static_cast<char>(cp - 0x410 + 0xC0));
   }
   return out;
 }
 
 struct QuestFiles {
-  std::string main;                // path of the quest
-  std::vector<std::string> all;    // the quest and every included file
-  size_t bytes = 0;                // their total size
+  std::string main;              // path of the quest
+  std::vector<std::string> all;  // the quest and every included file
+  size_t bytes = 0;              // their total size
 };
 
 // Writes a quest of about `size` bytes: a quarter of it in included files of 16 KB.
 QuestFiles generate(const fs::path& dir, const std::string& name, size_t size) {
-  static const char* words_utf8[] = {"дорога", "маяк", "берег", "старый", "ветер", "ночь",
-                                     "огонь", "лодка", "смотритель", "волна", "ключ", "дверь"};
+  static const char* words_utf8[] = {"дорога", "маяк",  "берег",      "старый", "ветер", "ночь",
+                                     "огонь",  "лодка", "смотритель", "волна",  "ключ",  "дверь"};
   std::vector<std::string> words;
   for (const char* w : words_utf8) words.push_back(cp1251(w));
   std::mt19937 rng(static_cast<unsigned>(size));
@@ -150,8 +153,10 @@ class Data {
   const QuestFiles& quest(size_t megabytes) {
     auto it = quests_.find(megabytes);
     if (it == quests_.end()) {
-      it = quests_.emplace(megabytes, generate(dir_, "quest" + std::to_string(megabytes) + "mb",
-                                               megabytes << 20)).first;
+      it = quests_
+               .emplace(megabytes,
+                        generate(dir_, "quest" + std::to_string(megabytes) + "mb", megabytes << 20))
+               .first;
     }
     return it->second;
   }
@@ -159,7 +164,8 @@ class Data {
     auto it = qs2_.find(megabytes);
     if (it == qs2_.end()) {
       // One file of plain text (no includes) wrapped in a container.
-      QuestFiles plain = generate(dir_, "plain" + std::to_string(megabytes) + "mb", megabytes << 20);
+      QuestFiles plain =
+          generate(dir_, "plain" + std::to_string(megabytes) + "mb", megabytes << 20);
       auto files = make_real_file_system();
       std::string text;
       for (const auto& path : plain.all) text += *files->read_file(path, nullptr);

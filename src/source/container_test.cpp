@@ -21,7 +21,9 @@ std::string from_hex(const std::string& hex) {
   return out;
 }
 
-uint32_t hex32(const std::string& hex) { return static_cast<uint32_t>(std::stoul(hex, nullptr, 16)); }
+uint32_t hex32(const std::string& hex) {
+  return static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+}
 
 // Any 56 bytes will do as key material here.
 std::string test_key() {
@@ -57,8 +59,7 @@ TEST(BlowfishTest, PublishedVectors) {
       {"F0E1", "FEDCBA9876543210", "E91D21C1D961A6D6"},
       {"F0E1D2C3B4A59687", "FEDCBA9876543210", "E87A244E2CC85E82"},
       {"F0E1D2C3B4A5968778", "FEDCBA9876543210", "15750E7A4F4EC577"},
-      {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210",
-       "05044B62FA52D080"},
+      {"F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677", "FEDCBA9876543210", "05044B62FA52D080"},
   };
   for (const auto& v : vectors) {
     SCOPED_TRACE(v.key);
@@ -209,15 +210,19 @@ TEST(ContainerTest, Damage) {
   const std::vector<Case> cases = {
       {"last byte cut off", good.substr(0, good.size() - 1), kDamagedContainer},
       {"a whole block cut off", good.substr(0, good.size() - 8), kDamagedContainer},
-      {"payload byte changed", with(good.size() - 3, std::string(1, static_cast<char>(good[good.size() - 3] ^ 0x40))), kDamagedContainer},
+      {"payload byte changed",
+       with(good.size() - 3, std::string(1, static_cast<char>(good[good.size() - 3] ^ 0x40))),
+       kDamagedContainer},
       {"CRC changed", with(52, "\x01\x02\x03\x04"), kDamagedContainer},
       {"version 2", with(46, std::string("\x02\0", 2)), kUnsupportedVersion},
-      {"version 2 and nothing after it", with(46, std::string("\x02\0", 2)).substr(0, 48), kUnsupportedVersion},
+      {"version 2 and nothing after it", with(46, std::string("\x02\0", 2)).substr(0, 48),
+       kUnsupportedVersion},
       {"cut inside the version", good.substr(0, 47), kDamagedContainer},
       {"cut inside the header", good.substr(0, 50), kDamagedContainer},
       {"header size 8", with(44, std::string("\x08\0", 2)), kDamagedContainer},
       {"header size 4000", with(44, std::string("\xA0\x0F", 2)), kDamagedContainer},
-      {"plain length beyond the payload", with(48, std::string("\x00\x01\0\0", 4)), kDamagedContainer},
+      {"plain length beyond the payload", with(48, std::string("\x00\x01\0\0", 4)),
+       kDamagedContainer},
       {"plain length 4 GB", with(48, "\xFF\xFF\xFF\xFF"), kDamagedContainer},
   };
   for (const auto& k : cases) {

@@ -73,7 +73,8 @@ class Expander {
   size_t make_writable(size_t seg);
 
   bool no_quote_from(const Cursor& c) const {
-    return has_no_quote_ && (c.seg < no_quote_seg_ || (c.seg == no_quote_seg_ && c.pos >= no_quote_pos_));
+    return has_no_quote_ &&
+           (c.seg < no_quote_seg_ || (c.seg == no_quote_seg_ && c.pos >= no_quote_pos_));
   }
   // The closing quote at or after c before the next NUL.
   bool find_quote(Cursor& c);

@@ -69,8 +69,7 @@ class LoaderIncludes : public IncludeProvider {
   }
 
  private:
-  std::unique_ptr<std::string> read(std::string_view name_as_written,
-                                    std::string_view file_name) {
+  std::unique_ptr<std::string> read(std::string_view name_as_written, std::string_view file_name) {
     std::optional<std::string> data =
         read_include(loader_.files_, name_as_written, file_name, quest_dir_);
     if (!data || data->empty()) return nullptr;

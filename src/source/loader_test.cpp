@@ -105,7 +105,8 @@ TEST_F(LoaderTest, IncludesAreSplicedAndSearchedAgain) {
 }
 
 TEST_F(LoaderTest, AMissingIncludeStaysAsWritten) {
-  files.add_file("quest.qst", cp1251("include \"nowhere.qst\"\r\nx include\"\r\ninclude \"Нет.qst\"\r\n"));
+  files.add_file("quest.qst",
+                 cp1251("include \"nowhere.qst\"\r\nx include\"\r\ninclude \"Нет.qst\"\r\n"));
   ASSERT_EQ(load(), kLoaded);
   // The name in the text is mapped back to Windows-1251 bytes.
   EXPECT_EQ(text(), prepared("include \"nowhere.qst\"\r\nx include\"\r\ninclude \"" +
@@ -118,7 +119,7 @@ TEST_F(LoaderTest, IncludeNamesFollowDosHabits) {
   struct Case {
     const char* what;
     std::string quest_path;
-    std::string name;  // as the quest writes it (Windows-1251)
+    std::string name;                                       // as the quest writes it (Windows-1251)
     std::vector<std::pair<std::string, std::string>> disk;  // path (UTF-8), content
     std::string expected;
   };
@@ -126,15 +127,27 @@ TEST_F(LoaderTest, IncludeNamesFollowDosHabits) {
       {"backslash separates folders", "quest.qst", "sub\\part.qst", {{"sub/part.qst", "P"}}, "P"},
       {"case ignored", "quest.qst", "SUB\\Part.QST", {{"sub/part.qst", "P"}}, "P"},
       {"beside the quest", "q/quest.qst", "part.qst", {{"q/part.qst", "Q"}}, "Q"},
-      {"current folder first", "q/quest.qst", "part.qst",
-       {{"part.qst", "C"}, {"q/part.qst", "Q"}}, "C"},
-      {"an exact name beside the quest before a case-insensitive one here", "q/quest.qst",
-       "Part.qst", {{"part.qst", "C"}, {"q/Part.qst", "Q"}}, "Q"},
+      {"current folder first",
+       "q/quest.qst",
+       "part.qst",
+       {{"part.qst", "C"}, {"q/part.qst", "Q"}},
+       "C"},
+      {"an exact name beside the quest before a case-insensitive one here",
+       "q/quest.qst",
+       "Part.qst",
+       {{"part.qst", "C"}, {"q/Part.qst", "Q"}},
+       "Q"},
       {"UTF-8 file name", "quest.qst", cp1251("Глава.qst"), {{"Глава.qst", "G"}}, "G"},
-      {"UTF-8 file name in another case", "quest.qst", cp1251("ГЛАВА.qst"),
-       {{"глава.qst", "g"}}, "g"},
-      {"Windows-1251 file name", "quest.qst", cp1251("Глава.qst"),
-       {{cp1251("Глава.qst"), "W"}}, "W"},
+      {"UTF-8 file name in another case",
+       "quest.qst",
+       cp1251("ГЛАВА.qst"),
+       {{"глава.qst", "g"}},
+       "g"},
+      {"Windows-1251 file name",
+       "quest.qst",
+       cp1251("Глава.qst"),
+       {{cp1251("Глава.qst"), "W"}},
+       "W"},
       {"absolute", "q/quest.qst", "\\abs\\p.qst", {{"/abs/p.qst", "A"}}, "A"},
   };
   for (const auto& c : cases) {
@@ -177,15 +190,17 @@ TEST_F(LoaderTest, ContainersAsIncludes) {
                  "include \"good.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\n"
                  "include \"new.qs2\"\r\n");
   ASSERT_EQ(load(), kLoaded);
-  EXPECT_EQ(text(), prepared(utf8_to_cp866("pln Тайна\r\n\r\n") +
-                             "include \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"new.qs2\"\r\n"));
+  EXPECT_EQ(text(),
+            prepared(utf8_to_cp866("pln Тайна\r\n\r\n") +
+                     "include \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"new.qs2\"\r\n"));
   EXPECT_FALSE(sources.qs2_source);  // only the quest file itself counts
   std::vector<std::string> lines = screen_lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "include \"bad.qs2\"" +
-                          utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"));
-  EXPECT_EQ(lines[1], "include \"new.qs2\"" +
-                          utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"));
+  EXPECT_EQ(lines[0],
+            "include \"bad.qs2\"" + utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"));
+  EXPECT_EQ(lines[1],
+            "include \"new.qs2\"" +
+                utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"));
 }
 
 TEST_F(LoaderTest, TextLongerThanTheLimitKeepsTheInclude) {
@@ -248,9 +263,9 @@ TEST_F(LoaderTest, GarbageAndHugeLinesLoadWithoutHarm) {
   for (size_t i = 0; i < garbage.size(); i += 3) garbage[i] = static_cast<char>(rng());
   files.add_file("garbage.qst", garbage);
   ASSERT_EQ(load("garbage.qst"), kLoaded);
-  auto expected = reference::prepare_quest(garbage, options, container,
-                                           [](const std::string&) { return std::nullopt; },
-                                           kMaxIncludeDepth);
+  auto expected = reference::prepare_quest(
+      garbage, options, container, [](const std::string&) { return std::nullopt; },
+      kMaxIncludeDepth);
   EXPECT_EQ(text(), *expected);
 
   files.add_file("nul.qst", std::string(1 << 20, '\0'));
@@ -317,8 +332,7 @@ TEST_F(LoaderTest, SaveScripts) {
   EXPECT_TRUE(sources.entries.empty());
 
   ASSERT_EQ(load("wrapped.qsv", LoadMode::SaveFile), kLoaded);
-  EXPECT_EQ(sources.restore_buffer->bytes,
-            prepared(";" + std::string(53, ' ') + "\r\n" + script));
+  EXPECT_EQ(sources.restore_buffer->bytes, prepared(";" + std::string(53, ' ') + "\r\n" + script));
 
   // A qs2 quest takes only containers.
   sources.qs2_source = true;
@@ -336,7 +350,8 @@ TEST_F(LoaderTest, SaveScripts) {
 
 // A packed quest loads to exactly the text of its source.
 TEST_F(LoaderTest, PackedQuestsLoadLikeTheirSource) {
-  const std::string source = cp1251(":start\r\npln Привет /* a\r\n b */мир\r\ninclude \"part.qst\"\r\n");
+  const std::string source =
+      cp1251(":start\r\npln Привет /* a\r\n b */мир\r\ninclude \"part.qst\"\r\n");
   files.add_file("quest.qst", source);
   files.add_file("part.qst", "pln part\r\n");
   ASSERT_EQ(load(), kLoaded);
@@ -376,15 +391,46 @@ TEST(PackTest, Failures) {
 // includes nest, repeat, include themselves, cross file ends, hold NULs, containers
 // and names in Cyrillic.
 TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
-  const std::vector<std::string> tokens = {
-      "include", "include ", "inc", "lude", "include \"a.q\"", "include \"b.q\"",
-      "include\t\"c.q\"", "include \"d.q\"", "include \"e.q\"", "include \"x.q\"", "\"", " ",
-      "\t", "a.q", "b.q\"", "c.q", ";", "/", "*", "/*", "*/", "\r", "\n", "\r\n", "_",
-      "\r\n  _", std::string(1, '\0'), "pln ", "\xE9", "\x97", "\x0F", "\xCF\xF0", "word",
-      "lude \"c.q\"", "ude \"a.q\"", "q\"", "\"b.q\""};
+  const std::vector<std::string> tokens = {"include",
+                                           "include ",
+                                           "inc",
+                                           "lude",
+                                           "include \"a.q\"",
+                                           "include \"b.q\"",
+                                           "include\t\"c.q\"",
+                                           "include \"d.q\"",
+                                           "include \"e.q\"",
+                                           "include \"x.q\"",
+                                           "\"",
+                                           " ",
+                                           "\t",
+                                           "a.q",
+                                           "b.q\"",
+                                           "c.q",
+                                           ";",
+                                           "/",
+                                           "*",
+                                           "/*",
+                                           "*/",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "_",
+                                           "\r\n  _",
+                                           std::string(1, '\0'),
+                                           "pln ",
+                                           "\xE9",
+                                           "\x97",
+                                           "\x0F",
+                                           "\xCF\xF0",
+                                           "word",
+                                           "lude \"c.q\"",
+                                           "ude \"a.q\"",
+                                           "q\"",
+                                           "\"b.q\""};
   // Endings of included files that a directive in the including file may complete.
-  const std::vector<std::string> endings = {"inc", "includ", "include ", "include \"",
-                                            "include \"c.", "i", "include\t"};
+  const std::vector<std::string> endings = {"inc",          "includ", "include ", "include \"",
+                                            "include \"c.", "i",      "include\t"};
   std::mt19937 rng(99);
   auto generate = [&](int max_tokens, bool allow_nul) {
     std::string s;
