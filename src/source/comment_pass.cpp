@@ -1,14 +1,13 @@
 #include "source/comment_pass.hpp"
 
-#include "source/byte_scan.hpp"
-
-#include <array>
 #include <cstdint>
 #include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+
+#include "source/byte_scan.hpp"
 
 namespace zok {
 
@@ -44,10 +43,11 @@ class CommentPass {
     }
   }
 
-  // The first CR at or after p before the next NUL (true); otherwise false with
-  // *stop at that NUL (or the end).
+  // Moves p to the first CR at or after it before the next NUL (true), or else to that
+  // NUL or the end (false).
   bool find_cr(Pos& p) const;
-  // The first "*/" starting at or after p with both bytes before the next NUL.
+  // Moves p to the first "*/" at or after it before the next NUL (true), or else to
+  // that NUL or the end (false).
   bool find_close(Pos& p) const;
 
   template <bool Write>
