@@ -17,9 +17,9 @@ class CommentPass {
  public:
   explicit CommentPass(const PieceList& pieces) : pieces_(pieces) {}
 
-  // Runs the pass; counts the bytes it keeps, and copies them to out when Write.
+  // Runs the pass; counts the bytes it keeps, and appends them to out when Write.
   template <bool Write>
-  size_t run(char* out);
+  size_t run(std::string* out);
 
  private:
   // A place in the text: piece index, offset in the piece, and position from the
@@ -51,8 +51,8 @@ class CommentPass {
   bool find_close(Pos& p) const;
 
   template <bool Write>
-  void keep(char* out, size_t& w, const char* bytes, size_t n) {
-    if constexpr (Write) std::memcpy(out + w, bytes, n);
+  void keep(std::string* out, size_t& w, const char* bytes, size_t n) {
+    if constexpr (Write) out->append(bytes, n);
     w += n;
   }
 
@@ -98,7 +98,7 @@ bool CommentPass::find_close(Pos& p) const {
 }
 
 template <bool Write>
-size_t CommentPass::run(char* out) {
+size_t CommentPass::run(std::string* out) {
   size_t w = 0;
   Pos cur;
   // Where a failed search for a CR (after ";") or for "*/" (after "/*") ended: a later
@@ -194,11 +194,13 @@ void advise_huge_pages(char* data, size_t size) {
 std::string strip_comments(const PieceList& pieces) {
   CommentPass pass(pieces);
   const size_t size = pass.run<false>(nullptr);
+  // Filled by appending into reserved room: the block is written once, never cleared
+  // first, and never moved.
   std::string text;
   text.reserve(size + 1);
   advise_huge_pages(text.data(), size + 1);
-  text.resize(size + 1);
-  pass.run<true>(text.data() + 1);
+  text.push_back('\0');
+  pass.run<true>(&text);
   return text;
 }
 
