@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "driver/command_line.hpp"
+#include "driver/game_loop.hpp"
 #include "driver/help_text.hpp"
 #include "driver/run_options.hpp"
 #include "platform/cp866.hpp"
@@ -22,23 +23,11 @@
 #include "platform/scripted_platform.hpp"
 #include "platform/terminal_platform.hpp"
 #include "source/pack.hpp"
+#include "source/qs2_key.hpp"
 
 namespace zok {
 
 namespace {
-
-// ---------------------------------------------------------------------------------
-// PLACEHOLDER for the game loop, which does not exist yet. Once driver/game_loop.hpp
-// and its implementation are in, include the header, call
-//   play_quest(platform, files, options, seed, key_material)
-// at the one call site in start_up() below, and delete this function. Until then a
-// run ends right after start-up, having played nothing.
-int play_quest_placeholder(Platform& platform, FileSystem& files, RunOptions& options,
-                           uint32_t seed, std::string_view key_material) {
-  (void)platform, (void)files, (void)options, (void)seed, (void)key_material;
-  return 0;
-}
-// ---------------------------------------------------------------------------------
 
 int usage_error(const std::string& message) {
   std::fprintf(stderr, "zok_dos: %s\n", message.c_str());
@@ -94,12 +83,22 @@ int out_of_memory(Run& run) {
   return 1;
 }
 
+// The key of qs2 containers: ZOK_QS2_KEY when it holds a valid key, otherwise the
+// program's own; a malformed value is reported and the default used.
+std::string key_material(const Environment& environment) {
+  std::string complaint;
+  std::string key =
+      choose_key_material(environment.get("ZOK_QS2_KEY"), help_key_material(), &complaint);
+  if (!complaint.empty()) std::fprintf(stderr, "zok_dos: %s\n", complaint.c_str());
+  return key;
+}
+
 // --pack=FORM:FILE: writes the quest file to FILE in the form named; 0, or 1 with
 // the failure on the error output.
 int pack(const std::string& quest_path, const LongOptions& long_options, FileSystem& files) {
   std::string error;
   int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path, files,
-                          help_key_material(), &error);
+                          key_material(*make_real_environment()), &error);
   if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
   return status;
 }
@@ -175,11 +174,11 @@ int start_up(Run& run, int argc, char** argv) {
   }
   options.quest_path = dos_arguments.back();
   derive_paths(options);
-  read_environment(*make_real_environment(), options);
+  std::unique_ptr<Environment> environment = make_real_environment();
+  read_environment(*environment, options);
   platform.present();
 
-  // The game loop (see the placeholder above).
-  int status = play_quest_placeholder(platform, *files, options, seed, help_key_material());
+  int status = play_quest(platform, *files, options, seed, key_material(*environment));
 
   screen.set_cursor_shape(CursorShape::Underline);
   return finish(run, status);

@@ -16,7 +16,9 @@ TEST(FoldTable, FoldsExactlyTheFiftyNineCapitals) {
   for (int b = 0; b < 256; ++b) {
     uint8_t f = fold(static_cast<uint8_t>(b));
     if (f != b) ++folded;
-    if (b != 0) EXPECT_NE(f, 0) << b;
+    if (b != 0) {
+      EXPECT_NE(f, 0) << b;
+    }
   }
   EXPECT_EQ(folded, 59);
   EXPECT_EQ(fold('Q'), 'q');

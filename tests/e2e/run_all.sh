@@ -26,7 +26,7 @@ for dir in "$root"/*/; do
   name=$(basename "$dir")
   [ -n "$only" ] && [ "$only" != "$name" ] && continue
   work=$(mktemp -d)
-  cp -r "$dir". "$work/"
+  cp -rL "$dir". "$work/"
   (
     cd "$work" || exit 99
     if [ -x setup.sh ]; then ./setup.sh "$prog" >/dev/null 2>&1 || exit 98; fi

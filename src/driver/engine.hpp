@@ -1,0 +1,66 @@
+#pragma once
+// The engine: the one object that owns every table of a program run — the loaded
+// texts, the location index, the variable store, the console, the language front
+// end, the call stack, the records — and hands the parts to each other by reference.
+// Its run_games is the game loop: load once, then play games until the player leaves.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "driver/run_options.hpp"
+#include "interp/call_stack.hpp"
+#include "interp/executor.hpp"
+#include "lang/analyser.hpp"
+#include "lang/evaluator.hpp"
+#include "lang/substitution.hpp"
+#include "platform/platform.hpp"
+#include "records/game_log.hpp"
+#include "source/container.hpp"
+#include "source/loader.hpp"
+#include "source/location_table.hpp"
+#include "source/source_table.hpp"
+#include "state/variable_store.hpp"
+
+namespace zok {
+
+class Engine {
+ public:
+  Engine(Platform& platform, FileSystem& files, RunOptions& options, uint32_t seed,
+         std::string_view key_material);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Plays games until the player leaves; returns the exit status (0, or 1 when the
+  // quest cannot be loaded).
+  int run_games();
+
+ private:
+  bool start_game(bool first);
+  // Runs the saved-game script; true when it ran (the game then keeps the location
+  // texts it restored).
+  bool restore_saved_game(uint32_t& next);
+  void run_game(uint32_t next);
+  // The question after a game; returns the choice (0 leave, 1 again, 2 restore).
+  uint8_t ask_after_game();
+  void show_notice(std::string_view cp866);
+
+  Platform& platform_;
+  FileSystem& files_;
+  RunOptions& options_;
+  SourceTable sources_;
+  LocationTable locations_;
+  VariableStore store_;
+  Console console_;
+  Analyser analyser_;
+  Evaluator evaluator_;
+  Substituter substituter_;
+  CallStack calls_;
+  Container container_;
+  QuestLoader loader_;
+  GameLog log_;
+  Executor executor_;
+  uint32_t saved_common_index_ = 0;
+};
+
+}  // namespace zok

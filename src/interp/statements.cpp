@@ -1,0 +1,235 @@
+// The statements that the executor dispatches to: text, assignment, if, btn, the
+// inventory and text statements, input, anykey, pause and save.
+
+#include <cmath>
+#include <string>
+
+#include "interp/executor.hpp"
+#include "lang/fold.hpp"
+#include "platform/cp866.hpp"
+#include "platform/keys.hpp"
+#include "records/saved_game.hpp"
+
+namespace zok {
+
+void Executor::print_record(int keyword) {
+  if (analyser_.record_count > 1) {
+    console_.set_text_color(console_.styles().text);
+    console_.print_text(record_text(1));
+  }
+  if (keyword == KwPrintln || keyword == KwPln) console_.end_line();
+}
+
+// name = expression. When the first operand denotes a string (a string variable or
+// a quoted text), the target becomes a string with that text and the rest of the
+// expression is not looked at; otherwise the value is stored as a number.
+void Executor::do_assignment() {
+  std::string_view name = record_text(0);
+  if (analyser_.record_count < 2) return;
+  if (Variable* source = store_.find_variable_of_type(record_text(1), false, true)) {
+    // A location shown again changes no variable, string ones included.
+    if (store_.replay_counter != 0) return;
+    std::string text = source->text;  // the target may be the source itself
+    if (Variable* target = store_.find_variable_of_type(name, false, true))
+      store_.set_text(*target, text);
+    else
+      store_.create_string(false, VariableKind::Ordinary, name, text);
+    return;
+  }
+  uint32_t index = 1;
+  double value = evaluator_.evaluate(index);
+  store_.assign_number(value, false, name, AssignMode::Set);
+}
+
+// if condition then statements [else statements]: one line. A condition holds when
+// its value is not 0 (a fraction such as 0.5 holds too, like any non-zero value in
+// `and`, `or` and `not`).
+Executor::Flow Executor::do_if(Run& run) {
+  uint32_t index = 1;
+  double value = evaluator_.evaluate(index);
+  const LineRecord& last = analyser_.records[index];
+  uint32_t p = last.end;
+  const char* t = analyser_.cur_text;
+  while (p < analyser_.cur_len && (t[p] == ' ' || t[p] == '\t')) ++p;
+  p = std::min(p + 4, analyser_.cur_len);
+  analyser_.cur_pos = p;
+  if (value != 0) {
+    run.may_release_copy = false;  // the then-branch is read from the copy
+    analyser_.else_state = 1;
+  } else {
+    analyser_.cur_pos = find_else(analyser_.cur_pos, false);
+    analyser_.check_statement_end();
+    analyser_.cur_pos = std::min(analyser_.cur_pos + analyser_.sep_len, analyser_.cur_len);
+    if_false_ = true;
+  }
+  return Flow::Next;
+}
+
+void Executor::do_btn(const Run& run) {
+  const uint32_t count = locations_.count();
+  uint32_t target = locations_.find_location(record_text(1));
+  bool phantom = target >= count;
+  if (phantom) {
+    const Variable* hide = store_.specials().hide_phantoms;
+    if (hide && hide->value != 0) return;
+    target = count;
+  }
+  if (console_.buttons.count >= kMaxButtons) return;
+  std::string_view caption = rest_from(2, run);
+  if (caption.size() > 77) {
+    std::string cut(caption.substr(0, 75));
+    cut += " >";
+    console_.add_button(target, cut, phantom);
+  } else {
+    console_.add_button(target, caption, phantom);
+  }
+}
+
+void Executor::do_inv(const Run& run) {
+  double sign = analyser_.records[0].delim == kTokMinus ? -1 : 1;
+  double amount = 1;
+  int name_record = 1;
+  if (analyser_.records[1].delim == kTokComma) {
+    amount = leading_number(record_text(1));
+    name_record = 2;
+  }
+  store_.assign_number(sign * amount, true, rest_from(name_record, run), AssignMode::Add);
+}
+
+void Executor::do_invkill(const Run& run) {
+  if (store_.replay_counter != 0) return;  // a replay changes nothing
+  if (analyser_.record_count < 2) {
+    store_.delete_all(DeleteScope::Items);
+    return;
+  }
+  store_.delete_variable(store_.find_variable(rest_from(1, run), true));
+}
+
+// tokens name: splits a string variable into token1, token2, ... and tokens_num, at
+// the bytes of tokens_delim ("char": into single characters).
+void Executor::do_tokens() {
+  static const std::string kTokensNum = "tokens_num";
+  Variable* v = store_.find_variable_of_type(record_text(1), false, true);
+  if (!v) {
+    store_.assign_number(0, false, kTokensNum, AssignMode::Set);
+    return;
+  }
+  const std::string text = v->text;  // the variable may be one of the parts
+  const Variable* delim_var = store_.specials().tokens_delim;
+  const std::string delims = delim_var ? delim_var->text : std::string();
+  const bool by_char = compare_nocase(delims, "char") == 0;
+  bool is_delim[256] = {};
+  for (unsigned char c : delims) is_delim[c] = true;
+  uint32_t n = 0;
+  char name[32];
+  auto store_part = [&](std::string_view part) {
+    ++n;
+    int len = std::snprintf(name, sizeof name, "token%u", n);
+    store_.assign_string(false, std::string_view(name, static_cast<size_t>(len)), part);
+  };
+  if (by_char) {
+    for (size_t i = 0; i < text.size(); ++i) store_part(std::string_view(text).substr(i, 1));
+  } else {
+    size_t i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && is_delim[static_cast<unsigned char>(text[i])]) ++i;
+      size_t begin = i;
+      while (i < text.size() && !is_delim[static_cast<unsigned char>(text[i])]) ++i;
+      if (i > begin) store_part(std::string_view(text).substr(begin, i - begin));
+    }
+  }
+  store_.assign_number(n, false, kTokensNum, AssignMode::Set);
+}
+
+// input name: a line typed with echo and Backspace; Enter, or a key without a
+// character, ends it, and so does reaching the last column.
+void Executor::do_input() {
+  std::string_view name = record_text(1);
+  Variable* v = store_.find_variable(name, false);
+  if (!v) v = store_.find_variable(name, true);
+  // A location shown again does not ask again: the answer was given already.
+  if (store_.replay_counter != 0) return;
+
+  ScreenModel& screen = platform_.screen();
+  console_.set_cursor_shape(CursorShape::Underline);
+  const int limit = 80 - screen.col();
+  std::string typed;
+  while (static_cast<int>(typed.size()) < limit) {
+    uint16_t k = platform_.read_key(WaitKind::Input);
+    if (platform_.closed()) break;
+    uint8_t ch = key::char_of(k);
+    if (k == key::kEnter || ch == 0) break;
+    if (ch == 8) {  // Backspace
+      if (!typed.empty()) {
+        typed.pop_back();
+        screen.move_to(screen.col() - 1, screen.row());
+        screen.put(' ');
+        screen.move_to(screen.col() - 1, screen.row());
+      }
+      continue;
+    }
+    if (ch < 0x20) continue;  // other control keys type nothing
+    typed.push_back(static_cast<char>(ch));
+    screen.put(ch);
+  }
+  console_.set_cursor_shape(CursorShape::Hidden);
+  console_.end_line();
+  console_.mark_seen();
+
+  if (v && v->is_string) {
+    store_.set_text(*v, typed);
+  } else if (v) {
+    v->value = leading_number(typed);  // written directly: no assignment effects
+  } else {
+    store_.create_number(leading_number(typed), false, VariableKind::Ordinary, name);
+  }
+}
+
+void Executor::do_anykey() {
+  platform_.present();
+  if (store_.replay_counter == 0) {
+    console_.set_cursor_shape(CursorShape::Underline);
+    uint16_t k = platform_.read_key(WaitKind::AnyKey);
+    console_.set_cursor_shape(CursorShape::Hidden);
+    if (analyser_.record_count > 1 && !platform_.closed()) {
+      uint8_t ch = key::char_of(k);
+      store_.assign_number(ch ? ch : key::scan_of(k), false, record_text(1), AssignMode::Set);
+    }
+  }
+  console_.mark_seen();
+}
+
+// pause ms: ends the run with the buttons so far; the deadline is whole seconds on
+// the 91-units-a-second clock. A negative length waits no time.
+void Executor::do_pause(Run& run) {
+  double ms = std::trunc(leading_number(record_text(1)));
+  int64_t seconds = 0;
+  if (ms > 0) seconds = ms >= 4294967295.0 ? 4294967 : static_cast<int64_t>(ms) / 1000;
+  console_.mark_seen();
+  run.pause_deadline = platform_.clock91() + static_cast<uint32_t>(seconds * 91);
+}
+
+void Executor::do_save(const Run& run) {
+  console_.set_text_color(console_.styles().text);
+  console_.print_formatted("[saving %s] ", utf8_to_cp866(options_.save_path).c_str());
+  const uint32_t count = locations_.count();
+  uint32_t target = analyser_.record_count > 1 ? locations_.find_location(rest_from(1, run))
+                                               : run.location;
+  if (target >= count) {
+    static const std::string not_found = "tag not found";
+    console_.print_line(not_found);
+    return;
+  }
+  std::vector<std::string> lost;
+  save_game(options_.save_path, locations_.name(target), store_, sources_, options_, files_,
+            platform_, container_, &lost);
+  if (!lost.empty()) {
+    std::string names;
+    for (const auto& n : lost) names += (names.empty() ? "" : ", ") + n;
+    console_.print_formatted("%s",
+                             (utf8_to_cp866("[не сохранено: ") + names + "]").c_str());
+  }
+  console_.end_line();
+}
+
+}  // namespace zok
