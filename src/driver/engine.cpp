@@ -101,7 +101,14 @@ bool Engine::start_game(bool first) {
   st.resume_offset = 1;
   st.resume_pending = true;
   if (options_.write_log) log_.open_game_log();
-  bool restored = options_.restore_at_start && restore_saved_game(next);
+  // The location texts start at the first location's label before a saved game is
+  // restored, so that a script without lines for them leaves no text of an earlier game
+  // in them, and one with lines for them gets its own texts back.
+  if (locations_.count() > 0) {
+    store_.set_text(*sv.current_loc, locations_.name(0));
+    store_.set_text(*sv.previous_loc, locations_.name(0));
+  }
+  if (options_.restore_at_start) restore_saved_game(next);
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
@@ -117,11 +124,6 @@ bool Engine::start_game(bool first) {
   console_.seen_mark = 0;
   console_.log_active = options_.write_log;
   st.item_return_mark.set = false;
-  // A restored game keeps the location texts its script set.
-  if (locations_.count() > 0 && !restored) {
-    store_.set_text(*sv.current_loc, locations_.name(0));
-    store_.set_text(*sv.previous_loc, locations_.name(0));
-  }
   run_game(next);
   return true;
 }

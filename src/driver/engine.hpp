@@ -37,8 +37,8 @@ class Engine {
 
  private:
   bool start_game(bool first);
-  // Runs the saved-game script; true when it ran (the game then keeps the location
-  // texts it restored).
+  // Runs the saved-game script; true when it ran. `next` becomes the location where
+  // the game resumes (location 0 when the script names none).
   bool restore_saved_game(uint32_t& next);
   void run_game(uint32_t next);
   // The question after a game; returns the choice (0 leave, 1 again, 2 restore).
