@@ -147,8 +147,13 @@ void Executor::do_input() {
   std::string_view name = record_text(1);
   Variable* v = store_.find_variable(name, false);
   if (!v) v = store_.find_variable(name, true);
-  // A location shown again does not ask again: the answer was given already.
-  if (store_.replay_counter != 0) return;
+  // A location shown again does not ask again: the answer was given already. Its line
+  // still ends, so that the text around it is laid out as when it was asked.
+  if (store_.replay_counter != 0) {
+    console_.end_line();
+    console_.mark_seen();
+    return;
+  }
 
   ScreenModel& screen = platform_.screen();
   console_.set_cursor_shape(CursorShape::Underline);
