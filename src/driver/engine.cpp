@@ -108,7 +108,10 @@ bool Engine::start_game(bool first) {
     store_.set_text(*sv.current_loc, locations_.name(0));
     store_.set_text(*sv.previous_loc, locations_.name(0));
   }
-  if (options_.restore_at_start) restore_saved_game(next);
+  // A game restored at its saved location shows that location again as a replay; its
+  // visit counter already holds the visit during which the game was saved.
+  bool resumes_saved_location =
+      options_.restore_at_start && restore_saved_game(next) && store_.replay_counter != 0;
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
@@ -119,7 +122,7 @@ bool Engine::start_game(bool first) {
                           : locations_.at(next).start;
   analyser_.check_statement_end();
   st.count_visits = true;
-  st.keep_visit_count = false;
+  st.keep_visit_count = resumes_saved_location;
   console_.line_count = 0;
   console_.seen_mark = 0;
   console_.log_active = options_.write_log;
