@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Runs the benchmarks: loading generated quests of 1, 10 and 100 MB beside iconv(3)
 # converting the same files in the same process, then the iconv command itself on
-# those files, and prints the figures side by side.
+# those files, and prints the figures side by side. Then the interpreter: generated
+# quests played in scripted play (a counting loop, a store of 100,000 variables,
+# tokens of a 1 MB string, 10,000 locations), each with its wall time, processor time
+# and peak memory, and the counting loop beside the same loop in Lua 5.4.
 # Usage: bench/run.sh BUILD_DIR [benchmark options]   (make bench passes build/bench)
+# ZOK_BENCH_ROUNDS (3): runs of each quest, the best counts. ZOK_LOOP_COUNT
+# (10000000): the counting loop's count.
 set -euo pipefail
 build=${1:-build/bench}
 shift || true
@@ -50,3 +55,104 @@ for mb in 1 10 100; do
     "$(value bytes_per_second "$iconv_line")" "${command_rate[$mb]:-n/a}" \
     "$(value peak_per_text "$load_line")"
 done
+
+# ---- The interpreter ----
+zok="$build/zok_dos"
+[ -x "$zok" ] || zok="$build/src/driver/zok_dos"
+gen="$build/bench/zok_quest_gen"
+measure="$build/bench/zok_measure"
+for tool in "$zok" "$gen" "$measure"; do
+  if [ ! -x "$tool" ]; then
+    echo "no $tool (build the bench folder first)" >&2
+    exit 1
+  fi
+done
+rounds=${ZOK_BENCH_ROUNDS:-3}
+count=${ZOK_LOOP_COUNT:-10000000}
+"$gen" "$data" "$count"
+
+# best KEY: the smallest KEY= figure among the lines on standard input.
+best() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" | sort -g | head -1; }
+# run_zok QUEST: one scripted play of a generated quest; prints zok_measure's line.
+run_zok() {
+  ZOK_DELAY=0 "$measure" "$data/$1.out" "$zok" --keys=/dev/null --step-limit=0 "$data/$1.qst"
+}
+# check QUEST [TEXT]: the play printed TEXT, by default the line that the generator
+# expects at the quest's end (the quest ran to its end and computed right).
+check() {
+  local want=${2:-$(sed -n "s/^$1\t//p" "$data/expected.txt")}
+  if [ -z "$want" ] || ! grep -aqF -- "$want" "$data/$1.out"; then
+    echo "$1.qst did not print \"$want\": the interpreter went wrong" >&2
+    exit 1
+  fi
+}
+
+# Lua 5.4 for the comparison; installed when missing and possible.
+lua=
+if command -v lua5.4 >/dev/null; then
+  lua=lua5.4
+elif [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "installing lua5.4 for the comparison"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq lua5.4 >/dev/null 2>&1 ||
+    { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq lua5.4 >/dev/null 2>&1; } || true
+  command -v lua5.4 >/dev/null && lua=lua5.4
+fi
+cat >"$data/loop.lua" <<LUA
+n = 0
+::loop::
+n = n + 1
+if n < $count then goto loop end
+print("done " .. n)
+LUA
+
+echo
+echo "Interpreter: quests played with ZOK_DELAY=0 zok_dos --keys=/dev/null --step-limit=0,"
+echo "best of $rounds runs (wall and processor time in seconds, peak resident memory in MB):"
+printf "  %-34s %9s %9s %9s\n" "quest" "wall" "cpu" "peak MB"
+declare -A results
+for q in loop store tokens locations; do
+  : >"$data/$q.runs"
+  for ((r = 0; r < rounds; r++)); do
+    run_zok "$q" >>"$data/$q.runs"
+    # The loop runs beside Lua, one after the other in each round.
+    if [ "$q" = loop ] && [ -n "$lua" ]; then
+      "$measure" "$data/lua.out" "$lua" "$data/loop.lua" >>"$data/lua.runs"
+    fi
+  done
+  results[$q.wall]=$(best wall_s <"$data/$q.runs")
+  results[$q.cpu]=$(best user_s <"$data/$q.runs")
+  results[$q.peak]=$(best peak_kb <"$data/$q.runs")
+done
+for q in loop store tokens locations; do check "$q"; done
+label_loop="counting loop, $count times"
+for q in loop store tokens locations; do
+  case $q in
+    loop) label=$label_loop ;;
+    store) label="100,000 variables made and summed" ;;
+    tokens) label="tokens of a 1 MB string" ;;
+    locations) label="10,000 locations, 1,000,000 jumps" ;;
+  esac
+  printf "  %-34s %9s %9s %9.1f\n" "$label" "${results[$q.wall]}" "${results[$q.cpu]}" \
+    "$(awk -v k="${results[$q.peak]}" 'BEGIN { print k / 1024 }')"
+done
+
+echo
+if [ -z "$lua" ]; then
+  echo "Lua comparison skipped: lua5.4 is not installed and could not be installed here"
+  echo "(apt-get install lua5.4 as root)."
+  exit 0
+fi
+check lua "done $count"
+lua_wall=$(best wall_s <"$data/lua.runs")
+lua_cpu=$(best user_s <"$data/lua.runs")
+lua_peak=$(best peak_kb <"$data/lua.runs")
+echo "The counting loop beside $("$lua" -v 2>&1 | head -1 | cut -d' ' -f1-2) (global counter, label and goto), run in turns, best of $rounds:"
+printf "  %-10s %9s %9s %9s\n" "" "wall" "cpu" "peak MB"
+printf "  %-10s %9s %9s %9.1f\n" "zok_dos" "${results[loop.wall]}" "${results[loop.cpu]}" \
+  "$(awk -v k="${results[loop.peak]}" 'BEGIN { print k / 1024 }')"
+printf "  %-10s %9s %9s %9.1f\n" "lua5.4" "$lua_wall" "$lua_cpu" \
+  "$(awk -v k="$lua_peak" 'BEGIN { print k / 1024 }')"
+ratio_wall=$(awk -v a="${results[loop.wall]}" -v b="$lua_wall" 'BEGIN { printf "%.1f", b > 0 ? a / b : 0 }')
+ratio_cpu=$(awk -v a="${results[loop.cpu]}" -v b="$lua_cpu" 'BEGIN { printf "%.1f", b > 0 ? a / b : 0 }')
+echo "  ratio zok_dos / lua5.4: wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 10x)"

@@ -162,8 +162,12 @@ uint32_t Executor::run_location(uint32_t location) {
   } else if (state.count_visits && location < count && location != locations_.common_index) {
     if (Variable* v = store_.visit_counter(location)) v->value += 1;
   }
-  if (run.slot == 0 && sources_.count() > 0)
-    analyser_.set_text(sources_.entries[0].data(), sources_.entries[0].length());
+  if (run.slot == 0 && sources_.count() > 0) {
+    const SourceBuffer& quest = sources_.entries[0];
+    analyser_.set_text(quest.data(), quest.length());
+    // The quest text never changes once loaded: its statements are analysed once.
+    analyser_.statement_cache.designate(quest.data(), quest.length());
+  }
   analyser_.cur_pos = std::min(run.start_offset, analyser_.cur_len);
   if (store_.replay_counter != 0) --store_.replay_counter;
   console_.paged_flag = false;

@@ -1,5 +1,6 @@
 #include "lang/analyser.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -40,6 +41,76 @@ constexpr uint8_t kAttrHeading = 15;
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// The separator code of a byte (a NUL already read as CR): a blank or tab only in
+// word scans, a comma only while commas separate, a colon never; -1 for none. Follows
+// positions 0-7 of kTokenTable.
+constexpr int separator_code(uint8_t ch, bool phrase_scan, bool comma_sep) {
+  switch (ch) {
+    case ' ': return phrase_scan ? -1 : 0;
+    case '\t': return phrase_scan ? -1 : 1;
+    case ',': return comma_sep ? 3 : -1;
+    case ';': return 4;
+    case '&': return 5;
+    case '\r': return 6;
+    case '\n': return 7;
+    default: return -1;
+  }
+}
+
+// The operator code of a folded byte: its first position among 8-26 of kTokenTable
+// (`then` only in an if condition), or -1. The second `+`, `-` and the two-byte
+// operators are never first: they come from the checks of the byte that follows.
+constexpr int operator_code(uint8_t folded, bool if_mode) {
+  switch (folded) {
+    case 'n': return 8;
+    case '+': return 9;
+    case '-': return 10;
+    case '*': return 11;
+    case '/': return 12;
+    case '<': return 15;
+    case '>': return 17;
+    case '=': return 19;
+    case 'a': return 22;
+    case 'o': return 23;
+    case '(': return 24;
+    case ')': return 25;
+    case 't': return if_mode ? 26 : -1;
+    default: return -1;
+  }
+}
+
+// The two switches above give what a search of kTokenTable would.
+constexpr bool codes_follow_token_table() {
+  for (int ch = 0; ch < 256; ++ch) {
+    for (int flags = 0; flags < 4; ++flags) {
+      const bool phrase = flags & 1, comma = flags & 2;
+      int from = !phrase && ch == ' ' ? 0 : !phrase && ch == '\t' ? 1 : comma && ch == ',' ? 3 : 4;
+      int sep = -1;
+      for (int c = from; c <= 7 && sep < 0; ++c)
+        if (static_cast<uint8_t>(kTokenTable[c]) == ch) sep = c;
+      if (separator_code(static_cast<uint8_t>(ch), phrase, comma) != sep) return false;
+    }
+    int op = -1;
+    for (int c = 8; c <= 26 && op < 0; ++c)
+      if (static_cast<uint8_t>(kTokenTable[c]) == ch) op = c;
+    if (operator_code(static_cast<uint8_t>(ch), true) != op) return false;
+    if (operator_code(static_cast<uint8_t>(ch), false) != (op == 26 ? -1 : op)) return false;
+  }
+  return true;
+}
+static_assert(codes_follow_token_table());
+
+// The word of a word operator code (not, and, or, then); empty for the others.
+inline std::string_view word_operator(int code) {
+  switch (code) {
+    case 8: return "not";
+    case 22: return "and";
+    case 23: return "or";
+    case 26: return "then";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 Analyser::Analyser(Console& console, VariableStore& store, RunOptions& options, Platform& platform)
@@ -48,12 +119,6 @@ Analyser::Analyser(Console& console, VariableStore& store, RunOptions& options, 
 void Analyser::set_text(const char* text, uint32_t length) {
   cur_text = text;
   cur_len = length;
-}
-
-std::string_view Analyser::text(const LineRecord& r) const {
-  if (cur_text == nullptr || r.end <= r.start || r.start >= cur_len) return {};
-  uint32_t end = r.end < cur_len ? r.end : cur_len;
-  return std::string_view(cur_text + r.start, end - r.start);
 }
 
 // ---- Tables ----
@@ -183,6 +248,19 @@ void Analyser::read_rest(LineRecord& record, StatementSpan* span) {
   check_statement_end();
 }
 
+bool Analyser::word_operator_at(std::string_view word, uint32_t token_start) const {
+  if (compare_nocase_n(std::string_view(cur_text + cur_pos, cur_len - cur_pos), word,
+                       word.size()) != 0) {
+    return false;
+  }
+  if (cur_pos != token_start) {
+    uint8_t before = byte_at(cur_pos - 1);
+    if (!is_blank(before) && before != ')') return false;
+  }
+  uint8_t after = byte_at(cur_pos + static_cast<uint32_t>(word.size()));
+  return is_blank(after) || after == '(';
+}
+
 LineRecord& Analyser::next_record() {
   return records[record_count < kMaxRecords ? record_count : kMaxRecords - 1];
 }
@@ -234,42 +312,20 @@ void Analyser::next_token(LineRecord& record) {
 
     // Separators: blanks only in word scans, a comma only while comma_sep is on, a
     // colon never.
-    int from = 4;
-    if (!phrase_scan_ && ch == ' ') {
-      from = 0;
-    } else if (!phrase_scan_ && ch == '\t') {
-      from = 1;
-    } else if (comma_sep_ && ch == ',') {
-      from = 3;
-    }
-    for (int c = from; c <= 7; ++c) {
-      if (static_cast<uint8_t>(kTokenTable[c]) == ch) {
-        found = true;
-        record.delim = static_cast<uint32_t>(c);
-        break;
-      }
+    const int sep = separator_code(ch, phrase_scan_, comma_sep_);
+    if (sep >= 0) {
+      found = true;
+      record.delim = static_cast<uint32_t>(sep);
     }
 
     if (!found && !in_quotes_ && expr_mode_) {
-      uint8_t folded = fold(ch);
-      int last = if_mode_ ? 26 : 25;
-      for (int c = 8; c <= last; ++c) {
-        if (static_cast<uint8_t>(kTokenTable[c]) != folded) continue;
+      const int c = operator_code(fold(ch), if_mode_);
+      const std::string_view word = word_operator(c);
+      // not, and, or, then: whole words between a blank or `)` and a blank or `(`.
+      if (c >= 0 && (word.empty() || word_operator_at(word, record.start))) {
         int code = c;
         uint32_t op_extra = 0;
-        if (c == 8 || c == 22 || c == 23 || c == 26) {
-          // not, and, or, then: whole words between a blank or `)` and a blank or `(`.
-          std::string_view word = c == 8 ? "not" : c == 22 ? "and" : c == 23 ? "or" : "then";
-          if (compare_nocase_n(std::string_view(cur_text + cur_pos, cur_len - cur_pos), word,
-                               word.size()) != 0) {
-            continue;
-          }
-          if (cur_pos != record.start) {
-            uint8_t before = byte_at(cur_pos - 1);
-            if (!is_blank(before) && before != ')') continue;
-          }
-          uint8_t after = byte_at(cur_pos + static_cast<uint32_t>(word.size()));
-          if (!is_blank(after) && after != '(') continue;
+        if (!word.empty()) {
           op_extra = static_cast<uint32_t>(word.size()) - 1;
         } else {
           uint8_t next = byte_at(cur_pos + 1);
@@ -292,7 +348,6 @@ void Analyser::next_token(LineRecord& record) {
         record.delim = static_cast<uint32_t>(code);
         if (cur_pos == record.start) trim_op = true;
         cur_pos += extra;
-        break;
       }
     }
 
@@ -364,6 +419,7 @@ void Analyser::next_token(LineRecord& record) {
 // passed over without a message.
 void Analyser::analyse_statement(StatementSpan& span) {
   record_count = 0;
+  leave_read_ = false;
   cur_pos = span.start;
   skip_blanks();
   span.start = cur_pos;
@@ -437,8 +493,9 @@ void Analyser::analyse_statement(StatementSpan& span) {
     r1.kind = RecordKind::ExprPart;
     record_count = 2;
     phrase_scan_ = true;
-    const Variable* leave = store_.specials().instr_leave_spc;
-    if (leave != nullptr && leave->value != 0) start_skip_ = 2;
+    leave_read_ = true;
+    leave_on_ = instr_leave_on();
+    if (leave_on_) start_skip_ = 2;
   }
   assign_ops_ = false;
   if (kw == KwBtn || kw == KwInv) comma_sep_ = true;
@@ -514,9 +571,70 @@ int Analyser::check_arguments() const {
   }
 }
 
+bool Analyser::instr_leave_on() const {
+  const Variable* leave = store_.specials().instr_leave_spc;
+  return leave != nullptr && leave->value != 0;
+}
+
+ScanSettings Analyser::scan_settings() const {
+  return ScanSettings{phrase_scan_, expr_mode_, if_mode_,    assign_ops_, comma_sep_,
+                      in_quotes_,   start_skip_, dollar_ends_, else_met_};
+}
+
+void Analyser::set_scan_settings(const ScanSettings& s) {
+  phrase_scan_ = s.phrase_scan;
+  expr_mode_ = s.expr_mode;
+  if_mode_ = s.if_mode;
+  assign_ops_ = s.assign_ops;
+  comma_sep_ = s.comma_sep;
+  in_quotes_ = s.in_quotes;
+  start_skip_ = s.start_skip;
+  dollar_ends_ = s.dollar_ends;
+  else_met_ = s.else_met;
+}
+
+// The statement cache. The analysis of a statement is a function of:
+//   - the bytes of the text from the statement's start on, and the text's length
+//     (the scans stop at cur_len): the cache serves only the designated text, whose
+//     owner guarantees that its bytes never change while it is designated, and an
+//     entry is found by the statement's start;
+//   - else_state at the start (0 or 1; it decides whether an `else` ends the
+//     statement): part of the entry's key;
+//   - reading_copy and subst_expr (the else handling and the `$` end differ): the
+//     cache is never used while either is set, and a copy is never the designated
+//     text anyway;
+//   - option d (trace): its output and its wait for a key happen only while the
+//     statement is analysed, so the cache is not used while it is on;
+//   - instr_leave_spc, read only by an `instr` statement: such an entry records the
+//     value it saw and is used only while the value is the same (else analysed anew);
+//   - nothing else: the scan settings, record_count and the cursor are all set by the
+//     analysis before they are read, and the keyword table is constant.
+// What it yields, and what a hit gives back: records[0, record_count) (records past
+// record_count hold nothing of meaning), record_count, the span, cur_pos, sep_len,
+// stmt_ended, else_state, the scan settings, and the error line, printed again.
 void Analyser::analyse_line(StatementSpan& span) {
   if (span.start > cur_len) span.start = cur_len;
   const bool trace = options_.trace;
+  const bool use_cache = !trace && !subst_expr && !reading_copy && else_state <= 1 &&
+                         statement_cache.holds(cur_text, cur_len);
+  const uint32_t start = span.start;
+  const uint8_t else_at_start = else_state;
+  if (use_cache) {
+    const CachedStatement& c = statement_cache.entry(start, else_at_start);
+    if (c.analysed && (!c.leave_read || c.leave_on == instr_leave_on())) {
+      std::copy_n(statement_cache.records_at(c.first_record), c.record_count, records);
+      record_count = c.record_count;
+      span = c.span;
+      cur_pos = c.next_pos;
+      sep_len = c.sep_len;
+      stmt_ended = c.stmt_ended;
+      else_state = c.else_state;
+      set_scan_settings(c.scan);
+      ++statement_cache.hits;
+      if (c.error != 0) report_error(c.error);
+      return;
+    }
+  }
   if (trace) console_.write_direct("GW>", kAttrHeading);
 
   span_ = &span;
@@ -536,10 +654,22 @@ void Analyser::analyse_line(StatementSpan& span) {
 
   int code = check_arguments();
   if (trace) dump_records(span);
-  if (code != 0) {
-    record_count = 0;
-    report_error(code);
+  if (code != 0) record_count = 0;
+  if (use_cache) {
+    CachedStatement c;
+    c.record_count = record_count;
+    c.error = static_cast<int8_t>(code);
+    c.sep_len = static_cast<uint8_t>(sep_len);
+    c.else_state = else_state;
+    c.stmt_ended = stmt_ended;
+    c.leave_read = leave_read_;
+    c.leave_on = leave_on_;
+    c.span = span;
+    c.next_pos = cur_pos;
+    c.scan = scan_settings();
+    statement_cache.keep_analysis(start, else_at_start, c, records);
   }
+  if (code != 0) report_error(code);
 }
 
 // ---- Trace of option d ----

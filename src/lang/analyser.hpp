@@ -10,27 +10,12 @@
 
 #include "console/console.hpp"
 #include "driver/run_options.hpp"
+#include "lang/line_record.hpp"
+#include "lang/statement_cache.hpp"
 #include "platform/platform.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
-
-enum class RecordKind : uint8_t { Text = 0, Keyword = 1, Number = 2, ExprPart = 3, Label = 4, Let = 5 };
-
-// One analysed piece of a statement. subtype: the keyword number for a keyword record,
-// the operand class (1 number, 2 rnd, 3 time) for a number record, 0 otherwise.
-struct LineRecord {
-  RecordKind kind = RecordKind::Text;
-  uint8_t subtype = 0;
-  uint32_t start = 0, end = 0, delim = 0;
-};
-
-// The statement being analysed: start moves past leading blanks; end becomes the
-// largest end of any record (the end of the last argument).
-struct StatementSpan {
-  uint32_t start = 0;
-  uint32_t end = 0;
-};
 
 // The keywords by number; stays in step with kKeywords in analyser.cpp and with the
 // executor's dispatch.
@@ -88,8 +73,13 @@ class Analyser {
   // Analyses the statement at span.start: fills records and record_count, updates
   // span, leaves cur_pos at the next statement. A statement that breaks the rules of
   // its keyword is reported and gets record_count 0; one that is neither a label, an
-  // assignment nor a keyword statement gets record_count 0 silently.
+  // assignment nor a keyword statement gets record_count 0 silently. A statement of
+  // the text designated in statement_cache is analysed once for each else_state and
+  // then given back from the cache with every effect the same (see analyser.cpp).
   void analyse_line(StatementSpan& span);
+  // What the analysis of the designated text's statements yields. Its owner (the
+  // executor: the quest text) designates a text that stays unchanged.
+  StatementCache statement_cache;
   // Examines the byte at cur_pos: sets stmt_ended and sep_len (see sep_len); a `;`
   // first moves cur_pos to the line end (the comment is passed over).
   void check_statement_end();
@@ -103,7 +93,11 @@ class Analyser {
   LineRecord records[kMaxRecords];
   uint8_t record_count = 0;
   // cur_text[start, end) of a record (empty when end <= start).
-  std::string_view text(const LineRecord& r) const;
+  std::string_view text(const LineRecord& r) const {
+    if (cur_text == nullptr || r.end <= r.start || r.start >= cur_len) return {};
+    uint32_t end = r.end < cur_len ? r.end : cur_len;
+    return std::string_view(cur_text + r.start, end - r.start);
+  }
 
   // Prints "  Ошибка " and the message of an analyser code (1-8) or an evaluator
   // status (0, -1..-4) in the error colour, straight on the console.
@@ -126,6 +120,9 @@ class Analyser {
 
  private:
   void analyse_statement(StatementSpan& span);
+  bool instr_leave_on() const;  // instr_leave_spc exists and is not 0
+  ScanSettings scan_settings() const;
+  void set_scan_settings(const ScanSettings& settings);
   void analyse_expression();
   int check_arguments() const;
   void dump_records(const StatementSpan& span);
@@ -134,6 +131,9 @@ class Analyser {
   uint8_t byte_at(uint32_t pos) const {
     return pos < cur_len ? static_cast<uint8_t>(cur_text[pos]) : 0;
   }
+  // Whether `word` (an operator word) stands at cur_pos as a whole word of the token
+  // that began at token_start.
+  bool word_operator_at(std::string_view word, uint32_t token_start) const;
   LineRecord& next_record();  // the next free record, or the last one when full
   void skip_to_line_end();    // cur_pos to the next CR or NUL
 
@@ -153,6 +153,8 @@ class Analyser {
   bool dollar_ends_ = false;
   bool else_met_ = false;  // the last token ended at a recognised else
   StatementSpan* span_ = nullptr;  // the span being analysed, if any
+  bool leave_read_ = false;  // the statement being analysed read instr_leave_spc
+  bool leave_on_ = false;    // and found it not 0
 };
 
 }  // namespace zok

@@ -28,6 +28,14 @@ uint8_t operator_of(uint32_t delim) {
 // A number as written: digits with at most one '.'. Too large gives infinity, too
 // small 0, as the usual conversion of text to double does.
 double parse_number(std::string_view t) {
+  // Up to 15 digits without a point: the integer is exact as a double, which is what
+  // the full conversion below gives too.
+  if (!t.empty() && t.size() <= 15) {
+    uint64_t whole = 0;
+    size_t i = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') whole = whole * 10 + static_cast<uint64_t>(t[i++] - '0');
+    if (i == t.size()) return static_cast<double>(whole);
+  }
   double value = 0;
   auto result = std::from_chars(t.data(), t.data() + t.size(), value);
   if (result.ec == std::errc::result_out_of_range) {

@@ -51,9 +51,12 @@ class Evaluator {
   // Working state of one evaluation; each record adds at most one of each.
   Value values_[kMaxRecords + 2];
   uint8_t ops_[kMaxRecords + 2];
+  // status_ stands between the two counts on purpose: side by side, the compiler
+  // tests both with one 8-byte load just after two 4-byte stores to them, which the
+  // processor cannot forward (a stall on every evaluation).
   uint32_t value_count_ = 0;
-  uint32_t op_count_ = 0;
   int status_ = kEvalOk;
+  uint32_t op_count_ = 0;
 };
 
 }  // namespace zok

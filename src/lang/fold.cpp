@@ -6,19 +6,6 @@ namespace zok {
 
 namespace {
 
-std::array<uint8_t, 256> build_fold_table() {
-  std::array<uint8_t, 256> t{};
-  for (int b = 0; b < 256; ++b) {
-    uint8_t v = static_cast<uint8_t>(b);
-    if (b >= 0x41 && b <= 0x5A) v = static_cast<uint8_t>(b + 0x20);        // A-Z
-    else if (b >= 0x80 && b <= 0x8F) v = static_cast<uint8_t>(b + 0x20);   // А-П
-    else if (b >= 0x90 && b <= 0x9F) v = static_cast<uint8_t>(b + 0x50);   // Р-Я
-    else if (b == 0xF0) v = 0xF1;                                          // Ё
-    t[b] = v;
-  }
-  return t;
-}
-
 // The byte at i of a NUL-terminated text held in a view: past the view's end the
 // text has ended, which reads as NUL.
 inline uint8_t at(std::string_view s, size_t i) {
@@ -50,19 +37,6 @@ size_t find_segment(const std::string& str, size_t s, const std::string& mask,
 }
 
 }  // namespace
-
-const std::array<uint8_t, 256>& fold_table() {
-  static const std::array<uint8_t, 256> table = build_fold_table();
-  return table;
-}
-
-int compare_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return 1;
-  const auto& ft = fold_table();
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ft[static_cast<uint8_t>(a[i])] != ft[static_cast<uint8_t>(b[i])]) return 1;
-  return 0;
-}
 
 int compare_nocase_n(std::string_view a, std::string_view b, size_t n) {
   const auto& ft = fold_table();

@@ -13,14 +13,37 @@ namespace zok {
 inline constexpr uint8_t kAnyOne = 0x1D;
 inline constexpr uint8_t kAnyRun = 0x08;
 
+namespace detail {
+constexpr std::array<uint8_t, 256> make_fold_table() {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    int v = b;
+    if (b >= 0x41 && b <= 0x5A) v = b + 0x20;        // A-Z
+    else if (b >= 0x80 && b <= 0x8F) v = b + 0x20;   // А-П
+    else if (b >= 0x90 && b <= 0x9F) v = b + 0x50;   // Р-Я
+    else if (b == 0xF0) v = 0xF1;                    // Ё
+    t[static_cast<size_t>(b)] = static_cast<uint8_t>(v);
+  }
+  return t;
+}
+// Made at compile time: folding sits on every scanned byte, so it must cost one load.
+inline constexpr std::array<uint8_t, 256> kFoldTable = make_fold_table();
+}  // namespace detail
+
 // The 256-byte folding table: Latin A-Z, Cyrillic А-Я and Ё fold to lower case;
 // every other byte (Є, Ї, Ў and the rest above 0xF1 included) folds to itself.
-const std::array<uint8_t, 256>& fold_table();
+inline const std::array<uint8_t, 256>& fold_table() { return detail::kFoldTable; }
 
 inline uint8_t fold(uint8_t ch) { return fold_table()[ch]; }
 
 // 0 when the two whole strings are equal after folding, 1 otherwise (no ordering).
-int compare_nocase(std::string_view a, std::string_view b);
+inline int compare_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return 1;
+  const auto& ft = fold_table();
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ft[static_cast<uint8_t>(a[i])] != ft[static_cast<uint8_t>(b[i])]) return 1;
+  return 0;
+}
 
 // 0 when the first n bytes are equal after folding, or when both strings end at the
 // same place before n bytes; 1 otherwise. n = 0 gives 0. The strings end at their

@@ -29,6 +29,21 @@ void Substituter::substitute_all() {
   const uint32_t saved_len = analyser_.cur_len;
   const uint32_t saved_pos = analyser_.cur_pos;
 
+  // Whether a statement of the designated (unchanging) text holds something to
+  // substitute depends on its bytes alone: a statement found to hold nothing is not
+  // scanned again. That verdict leaves nothing but the statement's end behind.
+  StatementCache& cache = analyser_.statement_cache;
+  const bool use_cache = cache.holds(saved_text, saved_len);
+  const uint32_t start = saved_pos < saved_len ? saved_pos : saved_len;
+  if (use_cache) {
+    const CachedStatement& c = cache.entry(start, analyser_.else_state);
+    if (c.subst_verdict == 1) {
+      stmt_end_pos = c.subst_end;
+      base_length_ = c.subst_end - start;
+      return;
+    }
+  }
+
   bool bounded = false;
   for (uint32_t passes = 0;; ++passes) {
     if (passes == kMaxSubstitutionPasses) {
@@ -36,6 +51,11 @@ void Substituter::substitute_all() {
       break;
     }
     int result = substitute_once();
+    if (result == 0 && passes == 0 && use_cache) {
+      CachedStatement& c = cache.entry(start, analyser_.else_state);
+      c.subst_verdict = 1;
+      c.subst_end = stmt_end_pos;
+    }
     if (result == 1) continue;
     bounded = result == 2;
     break;

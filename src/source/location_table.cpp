@@ -1,25 +1,20 @@
 #include "source/location_table.hpp"
 
+#include <cstring>
+
 #include "lang/fold.hpp"
 
 namespace zok {
 
-size_t FoldedHash::operator()(std::string_view name) const {
-  // FNV-1a over the folded bytes, so that names equal under folding hash alike.
-  const auto& ft = fold_table();
-  uint64_t h = 1469598103934665603ull;
-  for (char c : name) {
-    h ^= ft[static_cast<uint8_t>(c)];
-    h *= 1099511628211ull;
-  }
-  return static_cast<size_t>(h);
-}
-
-bool FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-  return compare_nocase(a, b) == 0;
-}
-
 namespace {
+
+// Whether n bytes are equal: names here are a few bytes long, too short for a call
+// of memcmp to pay.
+inline bool same_bytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 enum class ScanState { LineStart, InsideLine };
 
@@ -72,6 +67,7 @@ uint32_t LocationTable::build(const SourceTable& sources) {
   locations_.clear();
   use_locations_.clear();
   first_by_folded_name_.clear();
+  for (RecentFind& r : recent_) r.used = false;
   bool have_common = false;
   uint32_t common = 0;
 
@@ -124,8 +120,25 @@ std::string_view LocationTable::name(uint32_t index) const {
 }
 
 uint32_t LocationTable::find_location(std::string_view name) const {
+  RecentFind* recent = nullptr;
+  if (name.size() <= kRecentNameMax) {
+    const size_t n = name.size();
+    const size_t slot =
+        (n + (n ? static_cast<uint8_t>(name[0]) + 7u * static_cast<uint8_t>(name[n - 1]) : 0)) %
+        kRecentFinds;
+    recent = &recent_[slot];
+    if (recent->used && recent->length == n && same_bytes(recent->name, name.data(), n))
+      return recent->index;
+  }
   auto it = first_by_folded_name_.find(name);
-  return it == first_by_folded_name_.end() ? count() : it->second;
+  const uint32_t index = it == first_by_folded_name_.end() ? count() : it->second;
+  if (recent != nullptr) {
+    recent->used = true;
+    recent->length = static_cast<uint8_t>(name.size());
+    std::memcpy(recent->name, name.data(), name.size());
+    recent->index = index;
+  }
+  return index;
 }
 
 }  // namespace zok

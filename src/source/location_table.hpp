@@ -11,19 +11,32 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lang/fold.hpp"
 #include "source/source_table.hpp"
 
 namespace zok {
 
 // Hash and equality of names under case folding, for tables keyed by a name as
 // written and searched with any view of it (no copy, no allocation per lookup).
+// Both sit on every lookup of a variable or a label, so they are inline.
 struct FoldedHash {
   using is_transparent = void;
-  size_t operator()(std::string_view name) const;
+  size_t operator()(std::string_view name) const {
+    // FNV-1a over the folded bytes, so that names equal under folding hash alike.
+    const auto& ft = fold_table();
+    uint64_t h = 1469598103934665603ull;
+    for (char c : name) {
+      h ^= ft[static_cast<uint8_t>(c)];
+      h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+  }
 };
 struct FoldedEqual {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return compare_nocase(a, b) == 0;
+  }
 };
 
 struct Location {
@@ -68,6 +81,17 @@ class LocationTable {
   std::vector<uint32_t> use_locations_;
   // Label as written -> the first location of that name under folding.
   std::unordered_map<std::string, uint32_t, FoldedHash, FoldedEqual> first_by_folded_name_;
+  // Recent answers of find_location by the exact bytes asked for (a loop jumps to the
+  // same few labels again and again); emptied by build, the only change of the table.
+  static constexpr size_t kRecentFinds = 8;
+  static constexpr size_t kRecentNameMax = 22;
+  struct RecentFind {
+    bool used = false;
+    uint8_t length = 0;
+    char name[kRecentNameMax] = {};
+    uint32_t index = 0;
+  };
+  mutable RecentFind recent_[kRecentFinds];
 };
 
 }  // namespace zok

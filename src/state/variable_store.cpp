@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "lang/fold.hpp"
 
@@ -17,7 +18,9 @@ bool is_quoted(std::string_view name) {
 }
 
 bool has_inv_prefix(std::string_view name) {
-  return compare_nocase_n(name, "Inv_", 4) == 0;
+  // The first byte alone settles most names.
+  return name.size() >= 4 && fold(static_cast<uint8_t>(name[0])) == 'i' &&
+         compare_nocase_n(name, "Inv_", 4) == 0;
 }
 
 // Formats a number with printf's "%.0f": at most a sign and 309 digits for a double.
@@ -47,7 +50,8 @@ Variable* VariableStore::find_exact(std::string_view name, bool item) const {
   return it->second.back();
 }
 
-Variable* VariableStore::find_variable(std::string_view name, bool item) {
+Variable* VariableStore::find_variable_slow(std::string_view name, bool item,
+                                            RecentLookup* recent) {
   if (is_quoted(name)) {
     // A quoted text is the string variable of that name, made on first use with the
     // text as its value; `Inv_` means nothing inside quotes.
@@ -56,8 +60,18 @@ Variable* VariableStore::find_variable(std::string_view name, bool item) {
     if (v == nullptr) v = create_string(false, VariableKind::Ordinary, literal, literal);
     return v;
   }
-  if (!item && has_inv_prefix(name)) return find_exact(name.substr(4), true);
-  return find_exact(name, item);
+  Variable* found =
+      !item && has_inv_prefix(name) ? find_exact(name.substr(4), true) : find_exact(name, item);
+  // Without quotes the answer depends on the name tables alone (a quoted name may
+  // create its variable, or not during a replay: never kept).
+  if (recent != nullptr) {
+    recent->version = tables_version_;
+    recent->found = found;
+    recent->item = item;
+    recent->length = static_cast<uint8_t>(name.size());
+    std::memcpy(recent->name, name.data(), name.size());
+  }
+  return found;
 }
 
 Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
@@ -77,6 +91,7 @@ Variable* VariableStore::link_new(std::unique_ptr<Variable> owned) {
   last_ = v;
 
   NameTable& table = by_name_[v->is_item ? 1 : 0];
+  ++tables_version_;
   auto it = table.find(std::string_view(v->name));
   if (it == table.end()) it = table.emplace(v->name, std::vector<Variable*>{}).first;
   it->second.push_back(v);
@@ -89,6 +104,7 @@ Variable* VariableStore::link_new(std::unique_ptr<Variable> owned) {
 
 void VariableStore::unlink(Variable* v) {
   NameTable& table = by_name_[v->is_item ? 1 : 0];
+  ++tables_version_;
   auto it = table.find(std::string_view(v->name));
   if (it != table.end()) {
     std::vector<Variable*>& same = it->second;

@@ -93,7 +93,16 @@ class VariableStore {
   // string variable of that name, or created with the literal as its name and text
   // (not during a replay). Without item, a name beginning with `Inv_` (any case)
   // drops the prefix and searches the items. Returns the newest match or nullptr.
-  Variable* find_variable(std::string_view name, bool item);
+  Variable* find_variable(std::string_view name, bool item) {
+    RecentLookup* recent = recent_slot(name, item);
+    if (recent != nullptr && recent->version == tables_version_ && recent->item == item &&
+        recent->length == name.size()) {
+      size_t i = 0;
+      while (i < name.size() && recent->name[i] == name[i]) ++i;
+      if (i == name.size()) return recent->found;
+    }
+    return find_variable_slow(name, item, recent);
+  }
   // find_variable, then nullptr when the variable found is not of the wanted type:
   // the newest variable of a name hides an older one of the other type.
   Variable* find_variable_of_type(std::string_view name, bool item, bool want_string);
@@ -151,6 +160,31 @@ class VariableStore {
   using NameTable =
       std::unordered_map<std::string, std::vector<Variable*>, FoldedHash, FoldedEqual>;
 
+  // Recent answers of find_variable for names without quotes, each valid while
+  // tables_version_ has the value it was found under: every change of the name
+  // tables (a variable linked or unlinked) counts it up. A quest reads a few names
+  // again and again; these answers spare hashing them. Negative answers are kept too.
+  static constexpr size_t kRecentLookups = 16;
+  static constexpr size_t kRecentNameMax = 22;
+  struct RecentLookup {
+    uint64_t version = 0;  // 0: empty (tables_version_ starts at 1)
+    Variable* found = nullptr;
+    bool item = false;
+    uint8_t length = 0;
+    char name[kRecentNameMax] = {};
+  };
+  // The slot a name's answer is kept in, or nullptr when the name is too long or
+  // quoted.
+  RecentLookup* recent_slot(std::string_view name, bool item) {
+    const size_t n = name.size();
+    if (n == 0 || n > kRecentNameMax || name[0] == '"') return nullptr;
+    const size_t h = n + static_cast<uint8_t>(name[0]) + 7u * static_cast<uint8_t>(name[n - 1]) +
+                     (item ? 5u : 0u);
+    return &recent_[h % kRecentLookups];
+  }
+  // find_variable without the recent answers; keeps its answer in `recent` if given.
+  Variable* find_variable_slow(std::string_view name, bool item, RecentLookup* recent);
+
   // The lookup without quote or `Inv_` handling: the newest variable of exactly this
   // name (under folding) and item flag, or nullptr.
   Variable* find_exact(std::string_view name, bool item) const;
@@ -175,6 +209,8 @@ class VariableStore {
   uint32_t variable_count_ = 0;
   uint32_t item_count_ = 0;
   uint32_t total_count_ = 0;
+  RecentLookup recent_[kRecentLookups];
+  uint64_t tables_version_ = 1;
   std::string list_format_ = "%6.2f";
   std::string text_format_ = "%.2f";
   NameTable by_name_[2];  // [item ? 1 : 0]

@@ -1,0 +1,85 @@
+#include "lang/statement_cache.hpp"
+
+#include <cstddef>
+
+namespace zok {
+namespace {
+
+// Fibonacci hashing: the slot of a key in a table of 2^bits slots.
+size_t slot_of(uint64_t key, size_t mask) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+}
+
+}  // namespace
+
+void StatementCache::designate(const char* text, uint32_t length) {
+  if (text == text_ && length == length_) return;
+  clear();
+  text_ = text;
+  length_ = length;
+}
+
+void StatementCache::forget() {
+  clear();
+  text_ = nullptr;
+  length_ = 0;
+}
+
+void StatementCache::clear() {
+  slots_.clear();
+  entries_.clear();
+  records_.clear();
+  last_key_ = 0;
+  last_index_ = 0;
+}
+
+void StatementCache::grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.key == 0) continue;
+    size_t i = slot_of(s.key, mask);
+    while (slots_[i].key != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+CachedStatement& StatementCache::find_or_add(uint64_t key) {
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = slot_of(key, mask); slots_[i].key != 0; i = (i + 1) & mask) {
+      if (slots_[i].key == key) {
+        last_key_ = key;
+        last_index_ = slots_[i].index;
+        return entries_[last_index_];
+      }
+    }
+  }
+  if (entries_.size() >= kMaxEntries) clear();
+  if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = slot_of(key, mask);
+  while (slots_[i].key != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{key, static_cast<uint32_t>(entries_.size())};
+  entries_.emplace_back();
+  last_key_ = key;
+  last_index_ = slots_[i].index;
+  return entries_.back();
+}
+
+void StatementCache::keep_analysis(uint32_t start, uint8_t else_state, CachedStatement analysis,
+                                   const LineRecord* records) {
+  if (records_.size() + analysis.record_count > kMaxRecords) clear();
+  analysis.first_record = static_cast<uint32_t>(records_.size());
+  records_.insert(records_.end(), records, records + analysis.record_count);
+  CachedStatement& e = entry(start, else_state);
+  // What the substitution found out about the statement stays.
+  analysis.subst_verdict = e.subst_verdict;
+  analysis.subst_end = e.subst_end;
+  analysis.analysed = true;
+  e = analysis;
+}
+
+}  // namespace zok

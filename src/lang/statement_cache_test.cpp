@@ -1,0 +1,264 @@
+#include "lang/statement_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lang/front_end_test_support.hpp"
+
+namespace zok {
+namespace {
+
+using testing::FrontEnd;
+
+// Everything an analysis leaves that the program may read afterwards.
+struct Outcome {
+  std::vector<LineRecord> records;  // records[0, record_count)
+  StatementSpan span;
+  uint32_t cur_pos = 0, sep_len = 0;
+  bool stmt_ended = false;
+  uint8_t else_state = 0;
+  std::string screen;  // error lines
+};
+
+std::string describe(const Outcome& o) {
+  std::string s = "records";
+  for (const LineRecord& r : o.records) {
+    s += " {" + std::to_string(static_cast<int>(r.kind)) + "," + std::to_string(r.subtype) + "," +
+         std::to_string(r.start) + "," + std::to_string(r.end) + "," + std::to_string(r.delim) + "}";
+  }
+  s += " span " + std::to_string(o.span.start) + "-" + std::to_string(o.span.end);
+  s += " pos " + std::to_string(o.cur_pos) + " sep " + std::to_string(o.sep_len);
+  s += o.stmt_ended ? " ended" : " open";
+  s += " else " + std::to_string(o.else_state);
+  s += " screen [" + o.screen + "]";
+  return s;
+}
+
+Outcome analyse_at(FrontEnd& fe, uint32_t start, uint8_t else_state) {
+  fe.analyser.cur_pos = start;
+  fe.analyser.else_state = else_state;
+  StatementSpan span = fe.analyse();
+  Outcome o;
+  o.records.assign(fe.analyser.records, fe.analyser.records + fe.analyser.record_count);
+  o.span = span;
+  o.cur_pos = fe.analyser.cur_pos;
+  o.sep_len = fe.analyser.sep_len;
+  o.stmt_ended = fe.analyser.stmt_ended;
+  o.else_state = fe.analyser.else_state;
+  o.screen = fe.take_screen();
+  return o;
+}
+
+// A front end whose current text is designated for the cache, and one without.
+struct Pair {
+  FrontEnd cached;
+  FrontEnd plain;
+  explicit Pair(const std::string& text) {
+    for (FrontEnd* fe : {&cached, &plain}) {
+      fe->set("a", 2);
+      fe->set_text("s", "one two");
+      fe->set_item("knife", 1);
+      fe->load(text);
+    }
+    cached.analyser.statement_cache.designate(cached.analyser.cur_text, cached.analyser.cur_len);
+  }
+};
+
+// The starts of the statements of a text, as the analysis walks it.
+std::vector<uint32_t> statement_starts(FrontEnd& fe) {
+  std::vector<uint32_t> starts;
+  fe.analyser.cur_pos = 1;
+  while (fe.analyser.cur_pos < fe.analyser.cur_len) {
+    starts.push_back(fe.analyser.cur_pos);
+    fe.analyser.else_state = 0;
+    fe.analyse();
+  }
+  fe.take_screen();
+  return starts;
+}
+
+const char* const kTrickyText =
+    "x = 1 + 2\r\n"
+    "if a > 1 then b = 2 else c = 3\r\n"
+    "p text with else inside\r\n"
+    "pln Else at the start; comment\r\n"
+    "btn room, Go on, now\r\n"
+    "inv+ 3, sword\r\n"
+    "inv-knife\r\n"
+    "instr s = a b  \r\n"
+    "cls now\r\n"
+    "goto\r\n"
+    ":label ; note\r\n"
+    "pln #a$ and #%s$ here\r\n"
+    "my var = 5 & y = 2\r\n"
+    "unknown words here\r\n"
+    "p  two ; comment\r\n"
+    "if a then\r\n"
+    "if 2 knife and not (a = 3) then p yes & p no\r\n"
+    "tokens s\r\n"
+    "x = \"quoted else text\" + 1\r\n"
+    "  ; a comment line\r\n"
+    "else x = 1\r\n"
+    "btn room\r\n"
+    "x = a<=b<>c==d>=e\r\n"
+    "p ab\0cd\r\n"
+    "goto far";
+
+TEST(StatementCache, GivesBackWhatTheAnalysisYields) {
+  const std::string text(kTrickyText, std::char_traits<char>::length(kTrickyText) + 10);
+  Pair pair(text);
+  const std::vector<uint32_t> starts = statement_starts(pair.plain);
+  ASSERT_GE(starts.size(), 25u);
+  // Every statement start and also starts in the middle of statements (a then branch
+  // begins there), from both else states, twice: the second time from the cache.
+  std::vector<uint32_t> positions = starts;
+  for (uint32_t p = 1; p < pair.plain.analyser.cur_len; p += 3) positions.push_back(p);
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t start : positions) {
+      for (uint8_t es : {0, 1}) {
+        SCOPED_TRACE("start " + std::to_string(start) + " else " + std::to_string(es) +
+                     " round " + std::to_string(round));
+        const Outcome expected = analyse_at(pair.plain, start, es);
+        const Outcome got = analyse_at(pair.cached, start, es);
+        ASSERT_EQ(describe(got), describe(expected));
+      }
+    }
+  }
+  EXPECT_GT(pair.cached.analyser.statement_cache.size(), 0u);
+  EXPECT_EQ(pair.cached.analyser.statement_cache.hits, 2 * positions.size());
+}
+
+TEST(StatementCache, InstrFollowsTheLeaveSetting) {
+  Pair pair("instr s =  a b  \r\n");
+  for (double leave : {0.0, 1.0, 0.0, 1.0}) {
+    SCOPED_TRACE(leave);
+    pair.cached.set("instr_leave_spc", leave);
+    pair.plain.set("instr_leave_spc", leave);
+    const Outcome expected = analyse_at(pair.plain, 1, 0);
+    ASSERT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
+    ASSERT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
+  }
+}
+
+TEST(StatementCache, NotUsedWhileTracing) {
+  Pair pair("x = 1 + 2\r\n");
+  analyse_at(pair.cached, 1, 0);  // kept
+  pair.cached.options.trace = true;
+  pair.plain.options.trace = true;
+  const Outcome expected = analyse_at(pair.plain, 1, 0);
+  EXPECT_NE(expected.screen, "");
+  EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
+}
+
+TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
+  Pair pair("x = 1 + 2\r\n");
+  Analyser& a = pair.cached.analyser;
+  analyse_at(pair.cached, 1, 0);
+  // Another text of the same length at another address, then the designated address
+  // read as a shorter text, then a substituted copy: each is analysed as it is.
+  const std::string other = std::string(1, '\0') + "goto room\r\n";
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const char* saved = a.cur_text;
+    const uint32_t saved_len = a.cur_len;
+    if (k == 0) a.set_text(other.c_str(), static_cast<uint32_t>(other.size()));
+    if (k == 1) a.set_text(saved, 4);  // "x ="
+    if (k == 2) {
+      a.set_text(other.c_str(), static_cast<uint32_t>(other.size()));
+      a.statement_cache.designate(other.c_str(), static_cast<uint32_t>(other.size()));
+      a.reading_copy = true;
+    }
+    pair.plain.analyser.set_text(a.cur_text, a.cur_len);
+    pair.plain.analyser.reading_copy = a.reading_copy;
+    const Outcome expected = analyse_at(pair.plain, 1, 0);
+    EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
+    a.reading_copy = pair.plain.analyser.reading_copy = false;
+    a.set_text(saved, saved_len);
+    pair.plain.analyser.set_text(saved, saved_len);
+  }
+  EXPECT_EQ(a.statement_cache.hits, 0u);
+}
+
+// The substitution's verdict: a statement without #...$ is not scanned again, and
+// one with it is substituted every time.
+TEST(StatementCache, SubstitutionVerdict) {
+  const std::string text(kTrickyText, std::char_traits<char>::length(kTrickyText) + 10);
+  Pair pair(text);
+  const std::vector<uint32_t> starts = statement_starts(pair.plain);
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t start : starts) {
+      SCOPED_TRACE("start " + std::to_string(start) + " round " + std::to_string(round));
+      std::string results[2];
+      FrontEnd* both[2] = {&pair.plain, &pair.cached};
+      for (int k = 0; k < 2; ++k) {
+        FrontEnd& fe = *both[k];
+        fe.analyser.cur_pos = start;
+        fe.substituter.substitute_all();
+        results[k] = std::to_string(fe.substituter.subst_active) + " end " +
+                     std::to_string(fe.substituter.stmt_end_pos) + " pos " +
+                     std::to_string(fe.analyser.cur_pos) + " copy [" +
+                     (fe.substituter.subst_active ? std::string(fe.substituter.copy_text() + 1)
+                                                  : std::string()) +
+                     "] screen [" + fe.take_screen() + "]";
+        fe.substituter.release();
+      }
+      EXPECT_EQ(results[1], results[0]);
+    }
+  }
+}
+
+// Random statements made of the language's pieces: the cache never changes a result,
+// whatever the statement.
+TEST(StatementCache, RandomStatements) {
+  const std::vector<std::string> pieces = {
+      "if ", "then ", "else ", "p ", "pln ", "btn ", "inv", "+", "-", "goto ", "instr ", "x",
+      " = ", "=", "a", "b c", ",", " , ", "\"q t\"", "\\\"", "(", ")", " and ", " or ",
+      " not ", "<", "<=", "<>", "==", ">", "1", "2.5", "rnd3", "time", "knife", ";", "&",
+      ":", "#a$", "$", "  ", "\t", "E", "lse", "tokens ", "cls", "end"};
+  std::mt19937 rng(8);
+  std::string text;
+  for (int line = 0; line < 400; ++line) {
+    const int n = 1 + static_cast<int>(rng() % 9);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    text += rng() % 7 == 0 ? "\n" : "\r\n";
+  }
+  Pair pair(text);
+  std::vector<uint32_t> positions;
+  for (uint32_t p = 1; p < pair.plain.analyser.cur_len; p += 1 + rng() % 4) positions.push_back(p);
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t start : positions) {
+      const uint8_t es = static_cast<uint8_t>(start & 1);
+      const Outcome expected = analyse_at(pair.plain, start, es);
+      const Outcome got = analyse_at(pair.cached, start, es);
+      ASSERT_EQ(describe(got), describe(expected)) << "start " << start << " round " << round;
+    }
+  }
+  EXPECT_GT(pair.cached.analyser.statement_cache.hits, positions.size() / 2);
+}
+
+TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {
+  StatementCache cache;
+  const char a[] = "\0x=1";
+  const char b[] = "\0x=1";
+  cache.designate(a, 4);
+  cache.entry(1, 0).subst_verdict = 1;
+  EXPECT_EQ(cache.size(), 1u);
+  cache.designate(a, 4);  // the same text: kept
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict, 1);
+  cache.designate(b, 4);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_TRUE(cache.holds(b, 4));
+  EXPECT_FALSE(cache.holds(a, 4));
+  EXPECT_FALSE(cache.holds(b, 3));
+  cache.forget();
+  EXPECT_FALSE(cache.holds(b, 4));
+}
+
+}  // namespace
+}  // namespace zok
