@@ -35,6 +35,10 @@ class Engine {
   // quest cannot be loaded).
   int run_games();
 
+  // The quest loader, so that a test harness can load with smaller limits
+  // (QuestLoader::set_limits) before run_games.
+  QuestLoader& loader() { return loader_; }
+
  private:
   bool start_game(bool first);
   // Runs the saved-game script; true when it ran. `next` becomes the location where

@@ -1,5 +1,6 @@
 #include "source/loader.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -38,7 +39,7 @@ const std::string& include_report_reason(int kind) {
       utf8_to_cp866(": включения вложены глубже 64 уровней, файл не вставлен"),
       utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"),
       utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"),
-      utf8_to_cp866(": текст квеста стал бы длиннее 4 ГБ, файл не вставлен"),
+      utf8_to_cp866(": текст квеста стал бы слишком длинным, файл не вставлен"),
   };
   return reasons[kind];
 }
@@ -137,7 +138,9 @@ int QuestLoader::load_quest(const std::string& path, LoadMode mode) {
   {
     LoaderIncludes includes(*this, folder_of(path));
     ExpandedText expanded;
-    expand_includes(*data, kAppendedEnd, includes, max_text_size_ - 1, expanded);
+    const size_t limit = std::min(max_text_size_ - 1,
+                                  data->size() + kAppendedEnd.size() + max_include_growth_);
+    expand_includes(*data, kAppendedEnd, includes, limit, expanded);
     text = strip_comments(expanded.pieces);
   }
   sources_.entries.clear();

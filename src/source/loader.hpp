@@ -29,6 +29,10 @@ inline constexpr int kLoadFailed = 1;  // cannot be read (or a save script not a
 inline constexpr int kMaxIncludeDepth = 64;
 // The longest prepared text: positions in it are 32-bit.
 inline constexpr size_t kMaxTextSize = UINT32_MAX;
+// Included files may make the text at most this much longer than the quest file. A
+// file that includes itself twice would otherwise double the text at each of the
+// nesting levels, up to the 4 GiB of kMaxTextSize.
+inline constexpr size_t kMaxIncludeGrowth = size_t{256} << 20;
 // The error colour of the include reports.
 inline constexpr uint8_t kIncludeReportAttr = 11;
 
@@ -50,14 +54,17 @@ class QuestLoader {
   // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
   // cannot be read is still reported), and there is no restore buffer.
   // An include that is nested too deep, is an unsupported or damaged container, or
-  // would make the text too long stays in the text and is reported once on the screen
-  // in the error colour.
+  // would make the text too long (longer than kMaxTextSize, or longer than the quest
+  // file by more than kMaxIncludeGrowth) stays in the text and is reported once on the
+  // screen in the error colour.
   int load_quest(const std::string& path, LoadMode mode);
 
-  // For tests: a smaller nesting limit and text size limit.
-  void set_limits(int max_include_depth, size_t max_text_size) {
+  // For tests: a smaller nesting limit, text size limit and growth by includes.
+  void set_limits(int max_include_depth, size_t max_text_size,
+                  size_t max_include_growth = kMaxIncludeGrowth) {
     max_include_depth_ = max_include_depth;
     max_text_size_ = max_text_size;
+    max_include_growth_ = max_include_growth;
   }
 
  private:
@@ -74,6 +81,7 @@ class QuestLoader {
   SourceTable& sources_;
   int max_include_depth_ = kMaxIncludeDepth;
   size_t max_text_size_ = kMaxTextSize;
+  size_t max_include_growth_ = kMaxIncludeGrowth;
   std::set<std::pair<int, std::string>> reported_;
 };
 

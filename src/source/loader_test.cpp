@@ -177,6 +177,25 @@ TEST_F(LoaderTest, SelfIncludeStopsAt64LevelsAndIsReportedOnce) {
   EXPECT_EQ(platform.screen().attr(), 0x1E);
 }
 
+TEST_F(LoaderTest, AFileThatIncludesItselfTwiceStopsAtTheGrowthLimit) {
+  // Each level would double the text: 2^64 copies without a limit on the growth.
+  files.add_file("quest.qst", ":start\r\ninclude \"twice.qst\"\r\nend\r\n");
+  files.add_file("twice.qst", "x include \"twice.qst\" include \"twice.qst\"\r\n");
+  QuestLoader loader(options, files, platform, container, sources);
+  loader.set_limits(kMaxIncludeDepth, kMaxTextSize, 1000);
+  ASSERT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  const std::string& t = text();
+  const size_t quest_size = files.find("quest.qst")->size();
+  EXPECT_LE(t.size(), 1 + quest_size + 7 + 1000);
+  EXPECT_GT(t.size(), 1 + quest_size + 7 + 1000 - 60);  // filled up to the limit
+  EXPECT_EQ(t.substr(0, 10), std::string("\0:start\r\nx ", 10));
+  EXPECT_EQ(t.substr(t.size() - 7), "\r\nend\r\n");
+  std::vector<std::string> lines = screen_lines();
+  ASSERT_EQ(lines.size(), 1u);  // once, though many directives stay
+  EXPECT_EQ(lines[0], "include \"twice.qst\"" +
+                          utf8_to_cp866(": текст квеста стал бы слишком длинным, файл не вставлен"));
+}
+
 TEST_F(LoaderTest, ContainersAsIncludes) {
   std::string good = container.wrap_container(cp1251("pln Тайна\r\n"));
   std::string damaged = good;

@@ -1,0 +1,108 @@
+// Fuzz target: loading in every form. One input is a flags byte, a byte that picks
+// where a container is damaged, then the quest file and up to three files it may
+// include ("a.qst", "b.qst", "c.qst"), separated by kPartMark. The flags choose the
+// code page, the qs1 form, wrapping the quest (and "c.qst") in a qs2 container,
+// damaging that container, and loading the quest as a save script instead (for a plain
+// or a qs2 quest). A loaded quest is indexed as the game loop does.
+//
+// Flags: 1 text in CP866 (option a), 2 qs1 form (option c), 4 quest in a container,
+// 8 damage the container, 16 load as a save script, 32 the quest was a container
+// (a plain save script is then refused), 64 "c.qst" in a container.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_input.hpp"
+#include "platform/fake_platform.hpp"
+#include "platform/memory_file_system.hpp"
+#include "source/container.hpp"
+#include "source/loader.hpp"
+#include "source/location_table.hpp"
+
+namespace zok::fuzz {
+namespace {
+
+constexpr size_t kFuzzIncludeGrowth = 64 << 10;
+
+void check_prepared(const SourceBuffer& buffer) {
+  const std::string& b = buffer.bytes;
+  if (b.empty() || b[0] != '\0') broken("a prepared text starts with NUL");
+  if (b.size() < 8 || b.compare(b.size() - 7, 7, "\r\nend\r\n") != 0)
+    broken("a prepared text ends with CR LF end CR LF");
+}
+
+void run(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  const uint8_t flags = data[0];
+  const uint8_t damage_at = data[1];
+  std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
+  std::vector<std::string_view> parts = split_parts(input, 4);
+
+  RunOptions options;
+  options.cp866_source = flags & 1;
+  options.qs1_source = flags & 2;
+  MemoryFileSystem files;
+  FakePlatform platform;
+  Container container;
+  container.prepare(key_material());
+  SourceTable sources;
+  sources.qs2_source = flags & 32;
+
+  std::string quest(parts[0]);
+  if (flags & 4) {
+    quest = container.wrap_container(quest);
+    if (flags & 8) quest[damage_at * 7 % quest.size()] ^= static_cast<char>(damage_at | 1);
+  }
+  files.add_file("quest.qst", quest);
+  static const char* const kNames[] = {"a.qst", "b.qst", "c.qst"};
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::string file(parts[i]);
+    if (i == 3 && (flags & 64)) file = container.wrap_container(file);
+    files.add_file(kNames[i - 1], std::move(file));
+  }
+
+  QuestLoader loader(options, files, platform, container, sources);
+  // A smaller limit on the growth by includes than the program's, so that a file
+  // that includes itself many times costs milliseconds, not seconds.
+  loader.set_limits(kMaxIncludeDepth, kMaxTextSize, kFuzzIncludeGrowth);
+  const LoadMode mode = flags & 16 ? LoadMode::SaveFile : LoadMode::QuestFile;
+  const int result = loader.load_quest("quest.qst", mode);
+  if (result < 0 || result > 3) broken("a load gives 0, 1, 2 or 3");
+  if (options.qs1_source && mode == LoadMode::QuestFile && result == kLoaded)
+    broken("a loaded quest clears the qs1 flag");
+
+  if (mode == LoadMode::SaveFile) {
+    if ((result == kLoaded) != sources.restore_buffer.has_value())
+      broken("a save script is held exactly when it loaded");
+    if (sources.restore_buffer) check_prepared(*sources.restore_buffer);
+    return;
+  }
+  if (result != kLoaded) {
+    if (!sources.entries.empty()) broken("a failed load leaves no quest");
+    return;
+  }
+  if (sources.count() != 1) broken("a loaded quest is one text");
+  check_prepared(sources.entries[0]);
+
+  LocationTable locations;
+  const uint32_t common = locations.build(sources);
+  const uint32_t count = locations.count();
+  if (common > count) broken("the common location is a location or none");
+  const uint32_t length = sources.entries[0].length();
+  for (uint32_t i = 0; i < count; ++i) {
+    const Location& loc = locations.at(i);
+    if (loc.start > length || loc.name_start + loc.name_length > length)
+      broken("a location lies inside its text");
+    const uint32_t found = locations.find_location(locations.name(i));
+    if (found > i) broken("a label finds its own location or an earlier one of its name");
+  }
+}
+
+}  // namespace
+}  // namespace zok::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zok::fuzz::run(data, size);
+  return 0;
+}
