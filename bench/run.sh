@@ -153,6 +153,6 @@ printf "  %-10s %9s %9s %9.1f\n" "zok_dos" "${results[loop.wall]}" "${results[lo
   "$(awk -v k="${results[loop.peak]}" 'BEGIN { print k / 1024 }')"
 printf "  %-10s %9s %9s %9.1f\n" "lua5.4" "$lua_wall" "$lua_cpu" \
   "$(awk -v k="$lua_peak" 'BEGIN { print k / 1024 }')"
-ratio_wall=$(awk -v a="${results[loop.wall]}" -v b="$lua_wall" 'BEGIN { printf "%.1f", b > 0 ? a / b : 0 }')
-ratio_cpu=$(awk -v a="${results[loop.cpu]}" -v b="$lua_cpu" 'BEGIN { printf "%.1f", b > 0 ? a / b : 0 }')
+ratio_wall=$(awk -v a="${results[loop.wall]}" -v b="$lua_wall" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
+ratio_cpu=$(awk -v a="${results[loop.cpu]}" -v b="$lua_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 echo "  ratio zok_dos / lua5.4: wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 10x)"

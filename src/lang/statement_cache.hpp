@@ -81,10 +81,12 @@ class StatementCache {
   uint64_t hits = 0;
 
  private:
-  // When either table would pass its bound, the cache starts again empty: it never
-  // holds more than about kMaxEntries * 100 bytes plus kMaxRecords * 16 bytes.
-  static constexpr uint32_t kMaxEntries = 1u << 18;
-  static constexpr uint32_t kMaxRecords = 1u << 20;
+  // When either table would pass its bound, the cache starts again empty (a quest
+  // that runs more statements than that keeps working, only slower). With the spare
+  // room of growing tables an entry takes up to about 150 bytes with its slots and a
+  // record up to 32: at most about 30 MB in all.
+  static constexpr uint32_t kMaxEntries = 1u << 17;
+  static constexpr uint32_t kMaxRecords = 1u << 18;
 
   CachedStatement& find_or_add(uint64_t key);
   void clear();

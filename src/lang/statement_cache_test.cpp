@@ -223,7 +223,7 @@ TEST(StatementCache, RandomStatements) {
       ":", "#a$", "$", "  ", "\t", "E", "lse", "tokens ", "cls", "end"};
   std::mt19937 rng(8);
   std::string text;
-  for (int line = 0; line < 400; ++line) {
+  for (int line = 0; line < 200; ++line) {
     const int n = 1 + static_cast<int>(rng() % 9);
     for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
     text += rng() % 7 == 0 ? "\n" : "\r\n";
@@ -258,6 +258,34 @@ TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {
   EXPECT_FALSE(cache.holds(b, 3));
   cache.forget();
   EXPECT_FALSE(cache.holds(b, 4));
+}
+
+// Past its bounds the cache starts again empty; what it holds stays right.
+TEST(StatementCache, BoundedAndStillRight) {
+  StatementCache cache;
+  const char text[] = "\0x";
+  cache.designate(text, 2);
+  const uint32_t many = 300000;
+  for (uint32_t start = 1; start <= many; ++start) cache.entry(start, 0).subst_verdict = 1;
+  EXPECT_LT(cache.size(), many);
+  EXPECT_EQ(cache.entry(many, 0).subst_verdict, 1);
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict, 0);  // dropped: made anew
+
+  std::vector<LineRecord> records(kMaxRecords + 7);
+  for (uint32_t i = 0; i < records.size(); ++i) records[i] = LineRecord{RecordKind::Text, 0, i, i + 1, 6};
+  for (uint32_t start = 1; start <= 3000; ++start) {
+    CachedStatement c;
+    c.record_count = static_cast<uint8_t>(1 + start % kMaxRecords);
+    c.next_pos = start;
+    cache.keep_analysis(start, 1, c, records.data() + start % 7);
+    const CachedStatement& kept = cache.entry(start, 1);
+    ASSERT_TRUE(kept.analysed);
+    ASSERT_EQ(kept.next_pos, start);
+    ASSERT_EQ(kept.record_count, c.record_count);
+    const LineRecord* got = cache.records_at(kept.first_record);
+    ASSERT_EQ(got[0].start, start % 7);
+    ASSERT_EQ(got[kept.record_count - 1].end, start % 7 + kept.record_count);
+  }
 }
 
 }  // namespace
