@@ -31,8 +31,8 @@ std::string lines(std::initializer_list<std::string> all) {
 }
 
 std::string loop_quest(long count) {
-  return lines({"n = 0", ":loop", "n = n + 1", "if n < " + std::to_string(count) + " then goto loop",
-                "pln done #n$", "end"});
+  return lines({"n = 0", ":loop", "n = n + 1",
+                "if n < " + std::to_string(count) + " then goto loop", "pln done #n$", "end"});
 }
 
 std::string store_quest(int variables) {

@@ -33,7 +33,8 @@ double parse_number(std::string_view t) {
   if (!t.empty() && t.size() <= 15) {
     uint64_t whole = 0;
     size_t i = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') whole = whole * 10 + static_cast<uint64_t>(t[i++] - '0');
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+      whole = whole * 10 + static_cast<uint64_t>(t[i++] - '0');
     if (i == t.size()) return static_cast<double>(whole);
   }
   double value = 0;
@@ -70,7 +71,10 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
 // The operand of a record: a number, rnd, time, or a name looked up as a variable and
 // then as an inventory item (its count right after a count gap, else whether there is
 // at least one). Pushes one Value; false when the stack is full.
-bool Evaluator::push_value(const LineRecord& r, bool after_count_gap) {
+// Inlined into evaluate's loop, as apply is: both run for every operand of every
+// expression.
+[[gnu::always_inline]] inline bool Evaluator::push_value(const LineRecord& r,
+                                                         bool after_count_gap) {
   if (value_count_ >= kMaxRecords + 2) return false;
   Value v;
   std::string_view t = analyser_.text(r);
@@ -102,7 +106,7 @@ bool Evaluator::push_value(const LineRecord& r, bool after_count_gap) {
 // Applies an operator to the top of the operand stack. While the left operand of a
 // two-operand operator is a string, only `=` (equal ignoring case, or the length
 // against a number) and `==` (mask match) act; the rest leave the stack as it is.
-void Evaluator::apply(int op) {
+[[gnu::always_inline]] inline void Evaluator::apply(int op) {
   if (op == OpOpen || op == OpClose || op == OpEnd) {
     status_ = kEvalLeftOver;
     return;

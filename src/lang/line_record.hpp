@@ -7,7 +7,9 @@
 
 namespace zok {
 
-enum class RecordKind : uint8_t { Text = 0, Keyword = 1, Number = 2, ExprPart = 3, Label = 4, Let = 5 };
+enum class RecordKind : uint8_t {
+  Text = 0, Keyword = 1, Number = 2, ExprPart = 3, Label = 4, Let = 5
+};
 
 // One analysed piece of a statement. subtype: the keyword number for a keyword record,
 // the operand class (1 number, 2 rnd, 3 time) for a number record, 0 otherwise.

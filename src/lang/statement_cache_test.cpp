@@ -28,7 +28,8 @@ std::string describe(const Outcome& o) {
   std::string s = "records";
   for (const LineRecord& r : o.records) {
     s += " {" + std::to_string(static_cast<int>(r.kind)) + "," + std::to_string(r.subtype) + "," +
-         std::to_string(r.start) + "," + std::to_string(r.end) + "," + std::to_string(r.delim) + "}";
+         std::to_string(r.start) + "," + std::to_string(r.end) + "," + std::to_string(r.delim) +
+         "}";
   }
   s += " span " + std::to_string(o.span.start) + "-" + std::to_string(o.span.end);
   s += " pos " + std::to_string(o.cur_pos) + " sep " + std::to_string(o.sep_len);
@@ -272,7 +273,8 @@ TEST(StatementCache, BoundedAndStillRight) {
   EXPECT_EQ(cache.entry(1, 0).subst_verdict, 0);  // dropped: made anew
 
   std::vector<LineRecord> records(kMaxRecords + 7);
-  for (uint32_t i = 0; i < records.size(); ++i) records[i] = LineRecord{RecordKind::Text, 0, i, i + 1, 6};
+  for (uint32_t i = 0; i < records.size(); ++i)
+    records[i] = LineRecord{RecordKind::Text, 0, i, i + 1, 6};
   for (uint32_t start = 1; start <= 3000; ++start) {
     CachedStatement c;
     c.record_count = static_cast<uint8_t>(1 + start % kMaxRecords);
