@@ -136,6 +136,9 @@ for q in loop store tokens locations; do
   printf "  %-34s %9s %9s %9.1f\n" "$label" "${results[$q.wall]}" "${results[$q.cpu]}" \
     "$(awk -v k="${results[$q.peak]}" 'BEGIN { print k / 1024 }')"
 done
+# The loop runs three statements a round: the increment, the if and the goto.
+awk -v n="$count" -v t="${results[loop.cpu]}" \
+  'BEGIN { if (t > 0) printf "  statement throughput of the loop: %.1f million statements per cpu second\n", 3 * n / t / 1e6 }'
 
 echo
 if [ -z "$lua" ]; then
