@@ -29,11 +29,12 @@ bench: deps
 	cmake --build build/bench -j$(JOBS)
 	@if [ -x bench/run.sh ]; then bench/run.sh build/bench; else echo "no benchmarks yet"; fi
 
-fuzz: deps
-	@if [ -f fuzz/CMakeLists.txt ]; then \
-	  CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
-	  cmake --build build/fuzz -j$(JOBS); \
-	else echo "no fuzz targets yet"; fi
+# `make fuzz` builds the libFuzzer targets with clang into build/fuzz; fuzz/run.sh runs
+# them (docs/fuzzing.md).
+fuzz:
+	@./tools/install-deps.sh fuzz
+	CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 // Fuzz target: whole games. One input is up to four parts separated by kPartMark: the
 // DOS option arguments (blank-separated; "--snapshots" asks for snapshots, "--qs2"
 // wraps the quest in a container), the quest text, the key script, and a saved-game
-// file beside the quest. The engine plays it in scripted play over files held in
+// file beside the quest. A key script that starts with a NUL byte is compact: each
+// byte after it picks one of the keys that menus and prompts know. The engine plays it in scripted play over files held in
 // memory, so nothing touches the disk; a small step limit between key reads and a
 // budget of statements for the whole run end quests that loop. Includes may add at
 // most 64 KiB to the quest (the program allows 256 MiB), so that each run stays short.
@@ -52,6 +53,22 @@ class BudgetPlatform : public ScriptedPlatform {
   bool spent_ = false;
 };
 
+// The key script of a compact one: each byte picks an item of this table.
+std::string expand_compact_keys(std::string_view bytes) {
+  static const char* const kItems[] = {
+      "Enter", "Esc", "Up", "Down", "Left", "Right", "Tab", "Home", "End", "PgUp", "PgDn",
+      "Space", "Backspace", "wait", "i", "u", "b", "r", "q", "`", "1", "a", "x", "и", "F1",
+      "key 0x0000", "key 0xFFFF", "type hello world",
+  };
+  constexpr size_t kCount = sizeof kItems / sizeof kItems[0];
+  std::string script;
+  for (unsigned char b : bytes) {
+    script.append(kItems[b % kCount]);
+    script.push_back('\n');
+  }
+  return script;
+}
+
 void run(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts = split_parts(input, 4);
@@ -91,7 +108,9 @@ void run(const uint8_t* data, size_t size) {
 
   NullStream out;
   NullStream err;
-  BudgetPlatform platform(parts[2], ScriptedOptions{snapshots, options.step_limit}, out, err);
+  std::string script(parts[2]);
+  if (!script.empty() && script[0] == '\0') script = expand_compact_keys(parts[2].substr(1));
+  BudgetPlatform platform(script, ScriptedOptions{snapshots, options.step_limit}, out, err);
   Engine engine(platform, files, options, 1, key);
   // As in the load target: a file that includes itself many times stays cheap.
   engine.loader().set_limits(kMaxIncludeDepth, kMaxTextSize, kIncludeGrowth);

@@ -8,9 +8,15 @@
 // Flags: 1 text in CP866 (option a), 2 qs1 form (option c), 4 quest in a container,
 // 8 damage the container, 16 load as a save script, 32 the quest was a container
 // (a plain save script is then refused), 64 "c.qst" in a container.
+//
+// With flag 128 the input is compared across forms instead: the quest is packed as
+// --pack does, into a qs2 container and into the qs1 form, and each form must load to
+// exactly the text of the plain file (includes are refused in all three, since packing
+// leaves included files as they are).
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzz_input.hpp"
@@ -19,6 +25,7 @@
 #include "source/container.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
+#include "source/pack.hpp"
 
 namespace zok::fuzz {
 namespace {
@@ -32,12 +39,56 @@ void check_prepared(const SourceBuffer& buffer) {
     broken("a prepared text ends with CR LF end CR LF");
 }
 
+// Loads `path` from files with includes refused; the prepared text, or nullopt when
+// it did not load. *container tells whether the file was a qs2 container.
+std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string& path,
+                                      bool cp866, bool qs1, bool* container_file) {
+  RunOptions options;
+  options.cp866_source = cp866;
+  options.qs1_source = qs1;
+  FakePlatform platform;
+  Container container;
+  container.prepare(key_material());
+  SourceTable sources;
+  QuestLoader loader(options, files, platform, container, sources);
+  loader.set_limits(0, kMaxTextSize, kFuzzIncludeGrowth);
+  if (loader.load_quest(path, LoadMode::QuestFile) != kLoaded) return std::nullopt;
+  *container_file = sources.qs2_source;
+  return sources.entries[0].bytes;
+}
+
+// A packed quest loads exactly like its source.
+void compare_forms(std::string_view quest, bool cp866) {
+  MemoryFileSystem files;
+  files.add_file("plain.qst", std::string(quest));
+  bool container_file = false;
+  std::optional<std::string> plain = load_alone(files, "plain.qst", cp866, false, &container_file);
+  // A container already: packing wraps it once more.
+  if (!plain || container_file) return;
+  std::string error;
+  if (pack_quest("plain.qst", "qs2", "packed.qs2", files, key_material(), &error) != 0 ||
+      pack_quest("plain.qst", "qs1", "packed.qs1", files, key_material(), &error) != 0)
+    broken("packing in memory succeeds");
+  std::optional<std::string> qs2 = load_alone(files, "packed.qs2", cp866, false, &container_file);
+  if (!qs2 || !container_file || *qs2 != *plain)
+    broken("a quest packed as qs2 loads like its source");
+  std::optional<std::string> qs1 = load_alone(files, "packed.qs1", cp866, true, &container_file);
+  // The container check comes before unscrambling: scrambled bytes that happen to be
+  // a container are read as one.
+  if (qs1 && !container_file && *qs1 != *plain)
+    broken("a quest packed as qs1 loads like its source");
+}
+
 void run(const uint8_t* data, size_t size) {
   if (size < 2) return;
   const uint8_t flags = data[0];
   const uint8_t damage_at = data[1];
   std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::vector<std::string_view> parts = split_parts(input, 4);
+  if (flags & 128) {
+    compare_forms(input, flags & 1);
+    return;
+  }
 
   RunOptions options;
   options.cp866_source = flags & 1;

@@ -22,8 +22,9 @@ trap 'rm -f "$tmp"' EXIT
 quests=("$root"/examples/*.qst "$root"/tests/e2e/*/quest.qst)
 for q in "${quests[@]}"; do
   case_dir=$(dirname "$q")
-  # load: plain, CP866, qs1, in a container, a damaged container, as a save script.
-  for flags in '\x00' '\x01' '\x02' '\x04' '\x0c' '\x10' '\x30'; do
+  # load: plain, CP866, qs1, in a container, a damaged container, as a save script,
+  # and the comparison of the packed forms.
+  for flags in '\x00' '\x01' '\x02' '\x04' '\x0c' '\x10' '\x30' '\x80' '\x81'; do
     { printf "$flags"; printf '\x11'; cat "$q"; } >"$tmp"
     seed load "$tmp"
   done
@@ -56,6 +57,14 @@ for q in "${quests[@]}"; do
       printf '%s' "$mark"
       cat "$case_dir/quest.qsv"
     fi
+  } >"$tmp"
+  seed game "$tmp"
+  # game: the same quest with compact keys (Enter, Down, Down, Enter, i, u, Esc, b, Enter).
+  {
+    printf '%s' "$mark"
+    cat "$q"
+    printf '%s' "$mark"
+    printf '\x00\x00\x03\x03\x00\x0e\x0f\x01\x10\x00'
   } >"$tmp"
   seed game "$tmp"
 done

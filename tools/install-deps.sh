@@ -7,6 +7,12 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 for p in cmake g++ make libncurses-dev libgtest-dev libbenchmark-dev; do
   have "$p" || need+=("$p")
 done
+# `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for make fuzz.
+if [ "${1:-}" = fuzz ]; then
+  for p in clang libclang-rt-14-dev; do
+    have "$p" || need+=("$p")
+  done
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi

@@ -234,6 +234,20 @@ TEST_F(LoaderTest, TextLongerThanTheLimitKeepsTheInclude) {
   EXPECT_EQ(screen_lines()[0].substr(0, 18), "include \"big.qst\":");
 }
 
+TEST_F(LoaderTest, AQuestLongerThanPositionsReachIsRefused) {
+  // The real limit is 4 GiB; the rule is the same at 100 bytes.
+  files.add_file("quest.qst", std::string(100, 'q'));
+  QuestLoader loader(options, files, platform, container, sources);
+  loader.set_limits(kMaxIncludeDepth, 100);
+  EXPECT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoadFailed);
+  EXPECT_EQ(platform.reports, std::vector<std::string>{"quest.qst: File too large"});
+  EXPECT_TRUE(sources.entries.empty());
+  // 92 bytes and the 8 of the leading NUL and the appended end fit exactly.
+  files.add_file("quest.qst", std::string(92, 'q'));
+  EXPECT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  EXPECT_EQ(text().size(), 100u);
+}
+
 TEST_F(LoaderTest, UnreadableQuests) {
   files.add_file("dir/inside.qst", "x");
   files.add_file("locked.qst", "x");

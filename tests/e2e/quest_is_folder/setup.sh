@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# The quest path names a folder.
+mkdir chapter

@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# A folder stands where the saved game would go.
+mkdir quest.qsv
