@@ -6,6 +6,7 @@
 // store; what it shows is copied into the game log through the LogSink.
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -138,6 +139,7 @@ class Console : public StyleHook {
   Platform& platform() { return platform_; }
 
  private:
+  int print_formatted_args(const char* format, va_list args);
   Platform& platform_;
   VariableStore& store_;
   RunOptions& options_;

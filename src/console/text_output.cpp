@@ -94,23 +94,28 @@ void Console::print_line(std::string_view text) {
   end_line();
 }
 
-int Console::print_formatted(const char* format, ...) {
+// Formats into the 241-byte buffer of formatted output (at most 240 characters,
+// longer output cut) and shows it; returns the formatter's count.
+int Console::print_formatted_args(const char* format, va_list args) {
   char buffer[241];
-  va_list args;
-  va_start(args, format);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
   if (n > 0) print_text(std::string_view(buffer, std::strlen(buffer)));
   return n;
 }
 
-int Console::print_formatted_line(const char* format, ...) {
-  char buffer[241];
+int Console::print_formatted(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int n = print_formatted_args(format, args);
   va_end(args);
-  if (n > 0) print_text(std::string_view(buffer, std::strlen(buffer)));
+  return n;
+}
+
+int Console::print_formatted_line(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = print_formatted_args(format, args);
+  va_end(args);
   end_line();
   return n;
 }
