@@ -7,7 +7,8 @@
 #       find a fault to BUILD_DIR/artifacts/TARGET/, the log to BUILD_DIR/TARGET.log.
 #   fuzz/run.sh BUILD_DIR merge TARGET
 #       minimises the committed corpus together with BUILD_DIR/work/TARGET into a new
-#       fuzz/corpus/TARGET (libFuzzer's -merge=1).
+#       fuzz/corpus/TARGET (libFuzzer's -merge=1, keeping every edge of coverage but not
+#       every hit count, so that the committed corpus stays a few hundred inputs).
 #
 # A fault found: keep the input under fuzz/regressions/TARGET/, fix it, and the tests
 # replay it from then on (ctest -R fuzz_replay).
@@ -22,7 +23,7 @@ if [ "${2:-}" = merge ]; then
   bin="$build/zok_fuzz_$target"
   mkdir -p "$build/work/$target"
   fresh=$(mktemp -d)
-  "$bin" -merge=1 "${common[@]}" "$fresh" "$root/fuzz/corpus/$target" "$build/work/$target" \
+  "$bin" -merge=1 -use_counters=0 "${common[@]}" "$fresh" "$root/fuzz/corpus/$target" "$build/work/$target" \
     2>&1 | tail -3
   rm -rf "$root/fuzz/corpus/$target"
   mv "$fresh" "$root/fuzz/corpus/$target"
