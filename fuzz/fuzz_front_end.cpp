@@ -7,8 +7,8 @@
 // Flags: 1 the analyser trace of option d, 2 the statements follow a holding `if`
 // (else_state 1).
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

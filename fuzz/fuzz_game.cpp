@@ -2,10 +2,11 @@
 // DOS option arguments (blank-separated; "--snapshots" asks for snapshots, "--qs2"
 // wraps the quest in a container), the quest text, the key script, and a saved-game
 // file beside the quest. A key script that starts with a NUL byte is compact: each
-// byte after it picks one of the keys that menus and prompts know. The engine plays it in scripted play over files held in
-// memory, so nothing touches the disk; a small step limit between key reads and a
-// budget of statements for the whole run end quests that loop. Includes may add at
-// most 64 KiB to the quest (the program allows 256 MiB), so that each run stays short.
+// byte after it picks one of the keys that menus and prompts know. The engine plays it
+// in scripted play over files held in memory, so nothing touches the disk; a small step
+// limit between key reads and a budget of statements for the whole run end quests that
+// loop. Includes may add at most 64 KiB to the quest (the program allows 256 MiB), so
+// that each run stays short.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,8 @@
 namespace zok::fuzz {
 namespace {
 
-constexpr uint64_t kStepLimit = 2000;    // statements between two key reads
-constexpr uint64_t kRunBudget = 20000;   // statements in the whole run
+constexpr uint64_t kStepLimit = 2000;   // statements between two key reads
+constexpr uint64_t kRunBudget = 20000;  // statements in the whole run
 constexpr size_t kIncludeGrowth = 64 << 10;
 
 // Scripted play whose keyboard also closes once the run has used its budget, as it

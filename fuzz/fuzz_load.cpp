@@ -40,9 +40,9 @@ void check_prepared(const SourceBuffer& buffer) {
 }
 
 // Loads `path` from files with includes refused; the prepared text, or nullopt when
-// it did not load. *container tells whether the file was a qs2 container.
-std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string& path,
-                                      bool cp866, bool qs1, bool* container_file) {
+// it did not load. *container_file tells whether the file was a qs2 container.
+std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string& path, bool cp866,
+                                      bool qs1, bool* container_file) {
   RunOptions options;
   options.cp866_source = cp866;
   options.qs1_source = qs1;

@@ -185,9 +185,13 @@ uint32_t Executor::run_location(uint32_t location) {
     run.keyword = -1;
     uint32_t result = 0;
     Flow flow = dispatch(run, result);
-    if (flow == Flow::Return) return result;
-    if (run.may_release_copy && subst_.subst_active) leave_statement_copy();
-    if (run.keyword == KwEnd || run.keyword == KwPause) break;
+    // A goto or proc that ends the run counts as a statement too, so that a quest that
+    // only jumps (`:a` then `goto a`) still meets the step limit.
+    const bool ends_run = flow == Flow::Return;
+    if (!ends_run) {
+      if (run.may_release_copy && subst_.subst_active) leave_statement_copy();
+      if (run.keyword == KwEnd || run.keyword == KwPause) break;
+    }
     // The keyboard has gone (end of the key script, a closed terminal, a step limit):
     // the program ends as soon as it can.
     if (!platform_.count_step() || platform_.closed()) {
@@ -195,6 +199,7 @@ uint32_t Executor::run_location(uint32_t location) {
       calls_.clear_frames();
       return count;
     }
+    if (ends_run) return result;
   }
   return end_of_run(run);
 }
