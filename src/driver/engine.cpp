@@ -9,7 +9,6 @@ namespace zok {
 Engine::Engine(Platform& platform, FileSystem& files, RunOptions& options, uint32_t seed,
                std::string_view key_material)
     : platform_(platform),
-      files_(files),
       options_(options),
       store_(locations_),
       console_(platform, store_, options, sources_),

@@ -50,7 +50,6 @@ class Engine {
   void show_notice(std::string_view cp866);
 
   Platform& platform_;
-  FileSystem& files_;
   RunOptions& options_;
   SourceTable sources_;
   LocationTable locations_;
