@@ -4,7 +4,7 @@
 set -e
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for p in cmake g++ make libncurses-dev libgtest-dev libbenchmark-dev; do
+for p in cmake g++ make libncurses-dev libgtest-dev libbenchmark-dev libxml2-utils; do
   have "$p" || need+=("$p")
 done
 # `install-deps.sh fuzz`: also clang and its libFuzzer runtime, for make fuzz.

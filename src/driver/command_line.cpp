@@ -44,6 +44,9 @@ bool take_long_option(std::string_view argument, LongOptions& options, std::stri
   } else if (name == "snapshots") {
     if (!no_value()) return false;
     options.snapshots = true;
+  } else if (name == "svg") {
+    if (!needs_value("svg=DIR")) return false;
+    options.svg_dir = std::string(*value);
   } else if (name == "seed") {
     if (!needs_value("seed=N")) return false;
     auto n = parse_whole(*value, UINT32_MAX);
@@ -105,6 +108,10 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
   const LongOptions& o = line.long_options;
   if (o.snapshots && !o.keys_path) {
     *error = "--snapshots needs --keys=FILE";
+    return std::nullopt;
+  }
+  if (o.svg_dir && !o.keys_path) {
+    *error = "--svg needs --keys=FILE";
     return std::nullopt;
   }
   if (o.step_limit && !o.keys_path) {

@@ -18,6 +18,7 @@ namespace zok {
 struct LongOptions {
   std::optional<std::string> keys_path;    // --keys=FILE: scripted play ("-": standard input)
   bool snapshots = false;                  // --snapshots
+  std::optional<std::string> svg_dir;      // --svg=DIR: pictures of the screen
   std::optional<uint32_t> seed;            // --seed=N
   std::optional<std::string> record_path;  // --record=FILE
   std::optional<uint64_t> step_limit;      // --step-limit=N
@@ -36,8 +37,8 @@ struct CommandLine {
 // Takes every argument that begins with "--" out of `arguments` (the program name
 // not included) as a long option; a later one of the same name wins. Returns nullopt
 // with the usage error in *error (one line, without the "zok_dos: " before it) for an
-// unknown long option, a malformed or missing value, --snapshots or --step-limit
-// without --keys, --record with --keys, and --pack without a quest file.
+// unknown long option, a malformed or missing value, --snapshots, --svg or
+// --step-limit without --keys, --record with --keys, and --pack without a quest file.
 std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
                                               std::string* error);
 

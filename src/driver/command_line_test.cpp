@@ -17,7 +17,7 @@ TEST(SplitCommandLine, LongOptionsAreTakenOutWhereverTheyStand) {
   // --record with --keys is an error; without the --record pair the rest is good.
   EXPECT_FALSE(line);
   line = split_command_line({"--seed=42", "-a", "--keys=walk.txt", "/l", "--snapshots",
-                             "quest.qst", "--step-limit=0", "--keys=-"},
+                             "quest.qst", "--step-limit=0", "--keys=-", "--svg=shots"},
                             &error);
   ASSERT_TRUE(line) << error;
   EXPECT_EQ(line->dos_arguments, (std::vector<std::string>{"-a", "/l", "quest.qst"}));
@@ -25,6 +25,7 @@ TEST(SplitCommandLine, LongOptionsAreTakenOutWhereverTheyStand) {
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.keys_path, "-");  // the later one wins
   EXPECT_TRUE(o.snapshots);
+  EXPECT_EQ(o.svg_dir, "shots");
   EXPECT_EQ(o.step_limit, 0u);
   EXPECT_FALSE(o.help || o.version || o.pack_form || o.record_path);
 
@@ -67,6 +68,9 @@ TEST(SplitCommandLine, UsageErrors) {
        "--step-limit=18446744073709551616: not a whole number"},
       {{"--snapshots", "q.qst"}, "--snapshots needs --keys=FILE"},
       {{"--keys=x", "--snapshots=yes"}, "--snapshots takes no value"},
+      {{"--svg=shots", "q.qst"}, "--svg needs --keys=FILE"},
+      {{"--keys=x", "--svg="}, "--svg needs a value: --svg=DIR"},
+      {{"--keys=x", "--svg"}, "--svg needs a value: --svg=DIR"},
       {{"--help=me"}, "--help takes no value"},
       {{"--version="}, "--version takes no value"},
       {{"--step-limit=5", "q.qst"}, "--step-limit is for scripted play: it needs --keys=FILE"},

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -52,8 +53,20 @@ std::optional<std::string> read_key_script(const std::string& path, FileSystem& 
   return text;
 }
 
+// The folder of --svg=DIR: made (with the folders above it) when it does not exist.
+// false with "DIR: message" in *error when there is none and it cannot be made.
+bool make_folder(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return true;
+  std::filesystem::create_directories(path, ec);
+  if (!ec && std::filesystem::is_directory(path, ec)) return true;
+  *error = path + ": " + (ec ? ec.message() : std::string(std::strerror(ENOTDIR)));
+  return false;
+}
+
 // The platform of one run, and what ends it.
 struct Run {
+  std::unique_ptr<FileSystem> files;  // before the platform: it writes pictures through it
   std::unique_ptr<Platform> platform;
   ScriptedPlatform* scripted = nullptr;  // the platform, in scripted play
 };
@@ -112,10 +125,11 @@ int start_up(Run& run, int argc, char** argv) {
   const LongOptions& long_options = line->long_options;
   const std::vector<std::string>& dos_arguments = line->dos_arguments;
 
-  std::unique_ptr<FileSystem> files = make_real_file_system();
+  run.files = make_real_file_system();
+  FileSystem& files = *run.files;
   std::optional<std::string> script;
   if (long_options.keys_path) {
-    script = read_key_script(*long_options.keys_path, *files, &error);
+    script = read_key_script(*long_options.keys_path, files, &error);
     if (!script) return usage_error(error);
   }
   if (long_options.help) {
@@ -126,7 +140,7 @@ int start_up(Run& run, int argc, char** argv) {
     std::printf("%.*s\n", static_cast<int>(kBanner.size()), kBanner.data());
     return 0;
   }
-  if (long_options.pack_form) return pack(dos_arguments.back(), long_options, *files);
+  if (long_options.pack_form) return pack(dos_arguments.back(), long_options, files);
 
   RunOptions options;
   options.seed = long_options.seed;
@@ -135,9 +149,14 @@ int start_up(Run& run, int argc, char** argv) {
                                     : static_cast<uint32_t>(std::time(nullptr));
 
   if (script) {
+    PictureOutput pictures;
+    if (long_options.svg_dir) {
+      if (!make_folder(*long_options.svg_dir, &error)) return usage_error(error);
+      pictures = {&files, *long_options.svg_dir};
+    }
     auto scripted = std::make_unique<ScriptedPlatform>(
         *script, ScriptedOptions{long_options.snapshots, options.step_limit}, std::cout,
-        std::cerr);
+        std::cerr, std::move(pictures));
     run.scripted = scripted.get();
     run.platform = std::move(scripted);
   } else {
@@ -178,7 +197,7 @@ int start_up(Run& run, int argc, char** argv) {
   read_environment(*environment, options);
   platform.present();
 
-  int status = play_quest(platform, *files, options, seed, key_material(*environment));
+  int status = play_quest(platform, files, options, seed, key_material(*environment));
 
   screen.set_cursor_shape(CursorShape::Underline);
   return finish(run, status);

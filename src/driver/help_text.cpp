@@ -42,6 +42,8 @@ constexpr std::string_view kLongOptions =
     "  --keys=FILE       scripted play: keys from the key script FILE (- for standard\n"
     "                    input), the screen's text as a transcript on standard output\n"
     "  --snapshots       with --keys: the whole screen at every key read instead\n"
+    "  --svg=DIR         with --keys: also the screen at every key read, and the\n"
+    "                    final screen, as SVG pictures DIR/0001.svg, ... in colour\n"
     "  --seed=N          seed the random numbers with N instead of the clock\n"
     "  --record=FILE     terminal play: also write the keys given to FILE as a key\n"
     "                    script, to replay the game with --keys=FILE --seed=N\n"

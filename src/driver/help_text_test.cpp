@@ -95,8 +95,9 @@ TEST(UsageText, HelpLinesThenLongOptions) {
   EXPECT_TRUE(text.starts_with("ZOK_DOS 1.35 beta 1 [DOS32] (Nov 30 2004 21:48:14)"));
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_NE(text.find("\nESC   завершение текущей игры\n"), std::string::npos);
-  for (const char* option : {"--keys=FILE", "--snapshots", "--seed=N", "--record=FILE",
-                             "--step-limit=N", "--pack=FORM:FILE", "--help", "--version"}) {
+  for (const char* option :
+       {"--keys=FILE", "--snapshots", "--svg=DIR", "--seed=N", "--record=FILE", "--step-limit=N",
+        "--pack=FORM:FILE", "--help", "--version"}) {
     EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
   }
   for (const auto& line : lines_of(text, "\n")) {

@@ -1,9 +1,14 @@
 #include "platform/scripted_platform.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "platform/cp866.hpp"
 #include "platform/key_codes.hpp"
+#include "platform/svg_picture.hpp"
 #include "platform/transcript.hpp"
 
 namespace zok {
@@ -133,8 +138,13 @@ std::string_view wait_kind_name(WaitKind kind) {
 }
 
 ScriptedPlatform::ScriptedPlatform(std::string_view script, ScriptedOptions options,
-                                   std::ostream& out, std::ostream& err)
-    : items_(parse_key_script(script)), options_(options), out_(out), err_(err) {
+                                   std::ostream& out, std::ostream& err,
+                                   PictureOutput pictures)
+    : items_(parse_key_script(script)),
+      options_(options),
+      out_(out),
+      err_(err),
+      pictures_(std::move(pictures)) {
   screen().set_scroll_observer(this);
 }
 
@@ -147,9 +157,34 @@ void ScriptedPlatform::row_scrolled_off(const ScreenRow& row) {
 }
 
 void ScriptedPlatform::snapshot(std::string_view item, WaitKind kind) {
+  picture(key_reads_);
   if (!options_.snapshots) return;
   out_ << "--- key " << key_reads_ << ": " << item << " (" << wait_kind_name(kind) << ")\n"
        << screen_text_utf8(screen());
+}
+
+void ScriptedPlatform::picture(uint64_t number) {
+  if (pictures_.dir.empty() || pictures_.files == nullptr || pictures_failed_) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "%04llu.svg", static_cast<unsigned long long>(number));
+  const std::string path = pictures_.dir + "/" + name;
+  FileResult result;
+  std::unique_ptr<OutputFile> file = pictures_.files->create(path, CreateMode::Truncate, &result);
+  std::string failure = result.message;
+  if (file != nullptr) {
+    errno = 0;
+    bool written = file->write(screen_svg(screen()));
+    int error = errno;
+    if (written) {
+      written = file->close();
+      error = errno;
+    }
+    if (!written) failure = std::strerror(error != 0 ? error : EIO);
+  }
+  if (file == nullptr || !failure.empty()) {
+    pictures_failed_ = true;
+    report("zok_dos: " + path + ": " + failure);
+  }
 }
 
 void ScriptedPlatform::close_with_error(std::string message) {
@@ -236,6 +271,7 @@ bool ScriptedPlatform::count_step() {
 std::optional<int> ScriptedPlatform::finish() {
   if (finished_) return finish_status_;
   finished_ = true;
+  picture(key_reads_ + 1);
   if (options_.snapshots) out_ << "--- end\n";
   out_ << screen_text_utf8(screen());
   out_.flush();

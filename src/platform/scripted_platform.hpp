@@ -2,7 +2,8 @@
 // Scripted play: keys come from a key script, time is a virtual clock that moves
 // only by the waits the program makes, and what the screen showed is written as a
 // transcript (the rows that scroll off, then the final screen; or, with snapshots,
-// the whole screen at every key read). Nothing is drawn and no terminal is needed.
+// the whole screen at every key read), and on request an SVG picture of the screen
+// at every key read and at the end. Nothing is drawn and no terminal is needed.
 
 #include <cstdint>
 #include <optional>
@@ -42,18 +43,27 @@ struct ScriptedOptions {
   uint64_t step_limit = 100000000;  // statements between two key reads; 0 = none
 };
 
+// Where pictures of the screen go: SVG files in the folder `dir`, written through
+// `files`. No pictures while either is empty.
+struct PictureOutput {
+  FileSystem* files = nullptr;
+  std::string dir;
+};
+
 class ScriptedPlatform : public Platform, private ScrollObserver {
  public:
   // `out` receives the transcript, `err` reports and the final error lines; both
-  // must outlive the platform.
+  // must outlive the platform, and so must the file system of `pictures`. Pictures
+  // are named NNNN.svg (four digits at least): N for key read N, the numbers of the
+  // snapshots, and the next number after the last read for the final screen.
   ScriptedPlatform(std::string_view script, ScriptedOptions options, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, PictureOutput pictures = {});
   ~ScriptedPlatform() override;
   ScriptedPlatform(const ScriptedPlatform&) = delete;
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
   // Takes the script's next key. With snapshots, each read first writes its snapshot
-  // (the item, what it waits for, the screen). When the script has run out, or its
+  // (the item, what it waits for, the screen); with pictures, its picture. When the script has run out, or its
   // next item is an error or a `wait` (no deadline here), the keyboard closes: 0 is
   // returned, now and at every later read (which write nothing more).
   uint16_t read_key(WaitKind kind) override;
@@ -80,7 +90,7 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   bool count_step() override;
 
   // Ends the run: completes the transcript (the final screen; with snapshots after
-  // the line "--- end"), then writes the pending error of the key script or of the
+  // the line "--- end") and writes the final picture, then writes the pending error of the key script or of the
   // step limit on the error output. Returns the exit status the run must end with
   // because of them (2 for an error of the script, 3 for the step limit), nullopt
   // when there is none. Only the first call writes anything.
@@ -96,6 +106,9 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   Take take(WaitKind kind, bool timed, uint16_t* key);
   void close_with_error(std::string message);
   void snapshot(std::string_view item, WaitKind kind);
+  // Writes the screen as picture number `number`. The first file that cannot be
+  // written is reported on the error output, and no picture is written after it.
+  void picture(uint64_t number);
   void row_scrolled_off(const ScreenRow& row) override;
 
   std::vector<ScriptItem> items_;
@@ -104,6 +117,8 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   ScriptedOptions options_;
   std::ostream& out_;
   std::ostream& err_;
+  PictureOutput pictures_;
+  bool pictures_failed_ = false;
   uint64_t clock_ = 0;  // in 1/91000 s, so that short delays add up exactly
   uint64_t steps_ = 0;  // statements since the last key read
   uint64_t key_reads_ = 0;

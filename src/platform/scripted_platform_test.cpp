@@ -6,6 +6,8 @@
 
 #include "platform/cp866.hpp"
 #include "platform/keys.hpp"
+#include "platform/memory_file_system.hpp"
+#include "platform/svg_picture.hpp"
 
 namespace zok {
 namespace {
@@ -243,6 +245,47 @@ TEST(ScriptedPlatform, SnapshotOfAnErrorShowsNone) {
   EXPECT_EQ(r.p.read_key(WaitKind::Trace), 0);
   EXPECT_EQ(r.p.finish(), 2);
   EXPECT_EQ(r.out.str(), "--- key 1: none (trace)\n--- end\n");
+}
+
+// Pictures: one at every key read, numbered as the snapshots, and one of the final
+// screen after them; each shows the screen of its moment.
+TEST(ScriptedPlatform, PicturesAtEveryKeyReadAndAtTheEnd) {
+  MemoryFileSystem files;
+  std::ostringstream out, err;
+  ScriptedPlatform p("Enter\nbogus\n", {}, out, err, PictureOutput{&files, "shots"});
+  ScreenModel& s = p.screen();
+  s.write("first");
+  const std::string first = screen_svg(s);
+  EXPECT_EQ(p.read_key(WaitKind::Menu), 0x1C0D);
+  s.write(" second");
+  const std::string second = screen_svg(s);
+  EXPECT_EQ(p.read_key(WaitKind::Menu), 0);  // the error of the script: read 2 gives none
+  EXPECT_EQ(p.read_key(WaitKind::Menu), 0);  // closed: no picture
+  s.set_cursor_shape(CursorShape::Hidden);
+  s.write(" end");
+  const std::string last = screen_svg(s);
+  EXPECT_EQ(p.finish(), 2);
+  EXPECT_EQ(p.finish(), 2);  // the final picture is written once
+  EXPECT_EQ(files.list_dir("shots"),
+            (std::vector<std::string>{"0001.svg", "0002.svg", "0003.svg"}));
+  ASSERT_NE(files.find("shots/0003.svg"), nullptr);
+  EXPECT_EQ(*files.find("shots/0001.svg"), first);
+  EXPECT_EQ(*files.find("shots/0002.svg"), second);
+  EXPECT_EQ(*files.find("shots/0003.svg"), last);
+  EXPECT_EQ(out.str(), "first second end\n");  // the transcript is the same as without
+}
+
+TEST(ScriptedPlatform, FirstPictureThatFailsIsReportedAndEndsThePictures) {
+  MemoryFileSystem files;
+  files.add_file("shots/0002.svg", "");
+  files.unreadable.insert("shots/0002.svg");
+  std::ostringstream out, err;
+  ScriptedPlatform p("a\nb\nc\n", {}, out, err, PictureOutput{&files, "shots"});
+  for (int i = 0; i < 3; ++i) p.read_key(WaitKind::Menu);
+  EXPECT_EQ(p.finish(), std::nullopt);
+  EXPECT_EQ(err.str(), "zok_dos: shots/0002.svg: Permission denied\n");
+  EXPECT_EQ(files.list_dir("shots"), (std::vector<std::string>{"0001.svg", "0002.svg"}));
+  EXPECT_EQ(*files.find("shots/0002.svg"), "");
 }
 
 TEST(ScriptedPlatform, WaitKindNames) {
