@@ -1,10 +1,10 @@
 # Thin targets over CMake. `make play` builds a release binary and plays the bundled
 # quest; `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.
+# runs every test; `make screenshots` remakes the pictures of the documentation.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 QUEST ?= examples/quest.qst
 
-.PHONY: all play build test bench fuzz clean deps
+.PHONY: all play build test bench fuzz screenshots clean deps
 
 all: build
 
@@ -35,6 +35,12 @@ fuzz:
 	@./tools/install-deps.sh fuzz
 	CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game
+
+# `make screenshots` writes the pictures of the documentation anew with the program:
+# docs/images/quest.svg (the README's, played from docs/images/quest.keys) and the
+# guide's pictures of its own examples (tools/doc_examples.sh).
+screenshots: build
+	./tools/doc_examples.sh pictures build/release/zok_dos
 
 clean:
 	rm -rf build
