@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 
 namespace zok {
 
@@ -179,30 +180,12 @@ void derive_paths(RunOptions& options) {
 
 uint32_t delay_from_text(std::string_view text) {
   size_t i = 0;
-  auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
-  bool negative = false;
-  if (at(i) == '+' || at(i) == '-') negative = text[i++] == '-';
-  // The longest prefix in the usual decimal notation: digits, a fraction, an exponent.
-  size_t start = i;
-  size_t int_digits = 0, frac_digits = 0;
-  while (is_digit(at(i))) ++i, ++int_digits;
-  if (at(i) == '.') {
-    size_t j = i + 1;
-    while (is_digit(at(j))) ++j, ++frac_digits;
-    if (int_digits + frac_digits > 0) i = j;
-  }
-  if (int_digits + frac_digits == 0) return 0;
-  if (at(i) == 'e' || at(i) == 'E') {
-    size_t j = i + 1;
-    if (at(j) == '+' || at(j) == '-') ++j;
-    if (is_digit(at(j))) {
-      while (is_digit(at(j))) ++j;
-      i = j;
-    }
-  }
-  std::string number(text.substr(start, i - start));
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  const size_t length = decimal_prefix_length(text.substr(i));
+  if (length == 0) return 0;
+  const bool negative = text[i] == '-';
+  const size_t sign = text[i] == '-' || text[i] == '+' ? 1 : 0;
+  const std::string number(text.substr(i + sign, length - sign));
   double value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   (void)end;

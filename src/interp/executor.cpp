@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 #include "platform/keys.hpp"
 
 namespace zok {
@@ -23,27 +24,12 @@ Executor::Executor(const ExecutorParts& p)
       container_(p.container) {}
 
 double leading_number(std::string_view t) {
-  size_t i = 0, n = t.size();
-  while (i < n && (t[i] == ' ' || t[i] == '\t')) ++i;
-  size_t begin = i;
-  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  if (i < n && t[i] == '.') {
-    ++i;
-    while (i < n && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < n && (t[j] == '+' || t[j] == '-')) ++j;
-    if (j < n && t[j] >= '0' && t[j] <= '9') {
-      while (j < n && t[j] >= '0' && t[j] <= '9') ++j;
-      i = j;
-    }
-  }
-  std::string s(t.substr(begin, i - begin));
-  return std::strtod(s.c_str(), nullptr);
+  size_t i = 0;
+  while (i < t.size() && is_blank(t[i])) ++i;
+  const size_t length = decimal_prefix_length(t.substr(i));
+  if (length == 0) return 0;
+  const std::string number(t.substr(i, length));
+  return std::strtod(number.c_str(), nullptr);
 }
 
 std::string_view Executor::span_text(uint32_t from, uint32_t to) const {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interp/executor.hpp"
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 #include "platform/cp866.hpp"
 #include "platform/keys.hpp"
 #include "records/saved_game.hpp"

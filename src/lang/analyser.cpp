@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 #include "platform/cp866.hpp"
 
 namespace zok {
@@ -16,29 +16,12 @@ namespace {
 constexpr char kTokenTable[] = " \t:,;&\r\nn+-*/+-<<>>==<ao()t";
 static_assert(sizeof(kTokenTable) - 1 == 27);
 
-struct KeywordInfo {
-  std::string_view name;
-  uint8_t min_records;
-  uint8_t max_records;
-};
-
-// The keyword table; stays in step with enum Keyword and with the executor's dispatch.
-constexpr std::array<KeywordInfo, kKeywordCount> kKeywords = {{
-    {"print", 1, 2},   {"p", 1, 2},       {"println", 1, 2}, {"pln", 1, 2},
-    {"btn", 3, 3},     {"cls", 1, 1},     {"end", 1, 1},     {"inv", 2, 3},
-    {"invkill", 1, 2}, {"perkill", 1, 1}, {"goto", 2, 2},    {"if", 2, 253},
-    {"proc", 2, 2},    {"save", 1, 2},    {"pause", 2, 2},   {"play", 2, 2},
-    {"instr", 3, 3},   {"input", 2, 2},   {"quit", 1, 1},    {"tokens", 2, 2},
-    {"anykey", 1, 2},  {"forget_procs", 1, 1},
-}};
-
 // The kind names of the trace dump, by RecordKind.
 constexpr std::array<const char*, 6> kKindNames = {"text", "keyword", "number",
                                                    "expr_part", "label", "let"};
 
 constexpr uint8_t kAttrHeading = 15;
 
-bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The separator code of a byte (a NUL already read as CR): a blank or tab only in
@@ -123,27 +106,6 @@ void Analyser::set_text(const char* text, uint32_t length) {
 
 // ---- Tables ----
 
-int Analyser::keyword_index(std::string_view word) {
-  for (int k = 0; k < kKeywordCount; ++k) {
-    std::string_view name = kKeywords[k].name;
-    if (name.size() != word.size()) continue;
-    size_t i = 0;
-    while (i < name.size() && fold(static_cast<uint8_t>(word[i])) == static_cast<uint8_t>(name[i])) {
-      ++i;
-    }
-    if (i == name.size()) return k;
-  }
-  return -1;
-}
-
-std::string_view Analyser::keyword_name(int number) {
-  if (number < 0 || number >= kKeywordCount) return {};
-  return kKeywords[number].name;
-}
-
-int Analyser::keyword_min_records(int number) { return kKeywords[number].min_records; }
-int Analyser::keyword_max_records(int number) { return kKeywords[number].max_records; }
-
 // A number is digits with at most one '.', never a lone '.'; a sign is an operator.
 // `rnd` may be followed by digits only; `time` stands alone.
 uint8_t Analyser::classify_operand(std::string_view text) {
@@ -203,26 +165,10 @@ void Analyser::skip_to_line_end() {
 }
 
 void Analyser::check_statement_end() {
-  stmt_ended = true;
-  if (byte_at(cur_pos) == ';') skip_to_line_end();
-  if (cur_pos >= cur_len) {
-    // The end of the text: nothing follows, so nothing is stepped over.
-    sep_len = 0;
-    return;
-  }
-  switch (static_cast<uint8_t>(cur_text[cur_pos])) {
-    case '\r':
-      sep_len = byte_at(cur_pos + 1) == '\n' ? 2 : 1;
-      break;
-    case '\0':
-    case '\n':
-    case '&':
-      sep_len = 1;
-      break;
-    default:
-      stmt_ended = false;
-      sep_len = 0;
-  }
+  const StatementEnd e = statement_end_at(cur_text, cur_len, cur_pos);
+  cur_pos = e.pos;
+  sep_len = e.sep_len;
+  stmt_ended = e.ended;
 }
 
 void Analyser::end_else_at_line_end() {
@@ -236,8 +182,7 @@ void Analyser::read_rest(LineRecord& record, StatementSpan* span) {
   record.start = cur_pos;
   record.subtype = 0;
   while (cur_pos < cur_len) {
-    char b = cur_text[cur_pos];
-    if (b == '&' || b == '\r' || b == '\n' || b == '\0' || b == ';') break;
+    if (is_statement_terminator(cur_text[cur_pos])) break;
     ++cur_pos;
   }
   uint32_t end = cur_pos;

@@ -12,19 +12,12 @@
 #include "driver/run_options.hpp"
 #include "lang/line_record.hpp"
 #include "lang/statement_cache.hpp"
+#include "lexicon/lexicon.hpp"
 #include "platform/platform.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
 
-// The keywords by number; stays in step with kKeywords in analyser.cpp and with the
-// executor's dispatch.
-enum Keyword : uint8_t {
-  KwPrint = 0, KwP, KwPrintln, KwPln, KwBtn, KwCls, KwEnd, KwInv, KwInvkill,
-  KwPerkill, KwGoto, KwIf, KwProc, KwSave, KwPause, KwPlay, KwInstr, KwInput, KwQuit, KwTokens,
-  KwAnykey, KwForgetProcs
-};
-inline constexpr int kKeywordCount = 22;
 inline constexpr int kMaxRecords = 254;
 
 // Token codes: the position of a character in the token table
@@ -105,15 +98,9 @@ class Analyser {
   // The CP866 message of a code ("" for an unknown one).
   static const std::string& error_message(int code);
 
-  // The keyword number of a word (any case), or -1.
-  static int keyword_index(std::string_view word);
-  static std::string_view keyword_name(int number);  // lower case
   // 0 not a number, 1 a number (digits with at most one '.'), 2 `rnd` and digits,
   // 3 `time`.
   static uint8_t classify_operand(std::string_view text);
-  // The record counts a keyword statement may have, keyword record included.
-  static int keyword_min_records(int number);
-  static int keyword_max_records(int number);
 
   // The next token under the current scan settings into record (start, end, delim).
   void next_token(LineRecord& record);

@@ -206,8 +206,6 @@ TEST(Classify, Operands) {
   EXPECT_EQ(Analyser::classify_operand("rnd1x"), 0);
   EXPECT_EQ(Analyser::classify_operand("Time"), 3);
   EXPECT_EQ(Analyser::classify_operand("times"), 0);
-  EXPECT_EQ(Analyser::keyword_index("ForGet_procs"), KwForgetProcs);
-  EXPECT_EQ(Analyser::keyword_index("prin"), -1);
 }
 
 // ---- else ----

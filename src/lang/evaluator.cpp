@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 
 namespace zok {
 namespace {

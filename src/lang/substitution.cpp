@@ -4,15 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lexicon/lexicon.hpp"
+
 namespace zok {
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_terminator(char c) {
-  return c == '\0' || c == '\n' || c == '\r' || c == '&' || c == ';';
-}
-
-}  // namespace
 
 Substituter::Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store,
                          Console& console)
@@ -80,55 +74,15 @@ int Substituter::substitute_once() {
   if (t == nullptr) return 0;
   const uint32_t start = analyser_.cur_pos < len ? analyser_.cur_pos : len;
 
-  int depth = 0;
-  bool open = false;
-  bool have_open = false;
-  bool have_close = false;
-  uint32_t last_open = 0;
-  uint32_t last_close = 0;
-  uint32_t p = start;
-  uint32_t end = len;
-  while (p < len) {
-    const char b = t[p];
-    if (is_terminator(b)) {
-      end = p;
-      break;
-    }
-    if (b == '#') {
-      const char next = p + 1 < len ? t[p + 1] : '\0';
-      if (next == '#') {
-        // A character code `##N$`: its `$` closes nothing, wherever it is.
-        p += 2;
-        while (p < len && t[p] != '$') ++p;
-        if (p < len) ++p;
-        continue;
-      }
-      if (next == '/') {
-        // A line break `#/$`: the byte after it is passed over unless it ends the
-        // statement.
-        p += 2;
-        if (p < len && !is_terminator(t[p])) ++p;
-        continue;
-      }
-      ++depth;
-      open = true;
-      have_open = true;
-      last_open = p;
-    } else if (b == '$') {
-      if (open) {
-        last_close = p;
-        have_close = true;
-        open = false;
-      }
-      --depth;
-    }
-    ++p;
-  }
+  const SubstitutionPair pair = find_substitution_pair(t, len, start);
+  const uint32_t end = pair.end;
   if (!subst_active) {
     stmt_end_pos = end;
     base_length_ = end - start;
   }
-  if (depth != 0 || !have_open || !have_close || last_close < last_open) return 0;
+  if (!pair.found) return 0;
+  const uint32_t last_open = pair.open;
+  const uint32_t last_close = pair.close;
 
   // The value of the pair.
   const uint32_t inner = last_open + 1;

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
 #include "records/write_converted.hpp"
 #include "source/code_page.hpp"
@@ -15,98 +16,19 @@ namespace zok {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// What ends a statement when the restore reads the script: the line end, a comment,
-// the next statement on the same line, the end of the text.
-bool is_terminator(char c) { return c == '\0' || c == '\r' || c == '\n' || c == ';' || c == '&'; }
-
-bool has_terminator(std::string_view s) {
-  for (char c : s)
-    if (is_terminator(c)) return true;
-  return false;
+// Whether running the script would change this statement before analysing it: the
+// substitution replaces a `#...$` pair in it, or a `##` looks for its `$` beyond the
+// statement, where the substitution passes over line ends into the lines that follow.
+bool substitution_touches(std::string_view statement) {
+  const SubstitutionPair pair =
+      find_substitution_pair(statement.data(), static_cast<uint32_t>(statement.size()), 0);
+  return pair.found || pair.code_unclosed;
 }
+
+bool is_keyword(std::string_view word) { return keyword_index(word) >= 0; }
 
 bool has_any_of(std::string_view s, std::string_view chars) {
   return s.find_first_of(chars) != std::string_view::npos;
-}
-
-// Whether running the script would change this statement before analysing it: the
-// `#...$` substitution replaces the innermost, rightmost pair when the statement's `#`
-// and `$` balance. Also true when a `##` (a character code left for the output) would
-// look for its `$` beyond the statement, where the substitution passes over line ends
-// into the lines that follow. Keep in step with the text substitution of the
-// language front end.
-bool substitution_touches(std::string_view statement) {
-  int depth = 0;
-  bool open = false;
-  bool any_open = false;
-  size_t i = 0;
-  const size_t n = statement.size();
-  while (i < n) {
-    const char c = statement[i];
-    if (is_terminator(c)) break;
-    if (c == '#' && i + 1 < n && statement[i + 1] == '#') {
-      const size_t close = statement.find('$', i + 2);
-      if (close == std::string_view::npos) return true;
-      i = close + 1;
-      continue;
-    }
-    if (c == '#' && i + 1 < n && statement[i + 1] == '/') {
-      i += 3;
-      continue;
-    }
-    if (c == '#') {
-      ++depth;
-      open = true;
-      any_open = true;
-    } else if (c == '$') {
-      open = false;
-      --depth;
-    }
-    ++i;
-  }
-  return depth == 0 && any_open && !open;
-}
-
-// The text that a phrase scan with blanks skipped takes from `text` (an `instr`
-// value while instr_leave_spc is 0, an item name after `inv+ N,`): leading blanks
-// skipped, trailing blanks dropped, and a backslash-quote inside quotes passed over
-// without being looked at, so that it never counts as the last character.
-std::string_view phrase_skipping_blanks(std::string_view text) {
-  size_t pos = 0;
-  const size_t n = text.size();
-  while (pos < n && is_blank(text[pos])) ++pos;
-  const size_t start = pos;
-  size_t mark = std::string_view::npos;
-  bool in_quotes = false;
-  while (pos < n) {
-    const char c = text[pos];
-    if (c == '\\' && in_quotes && pos + 1 < n && text[pos + 1] == '"') {
-      pos += 2;
-      continue;
-    }
-    if (c == '"') in_quotes = !in_quotes;
-    if (is_terminator(c)) break;
-    if (!is_blank(c)) mark = pos;
-    ++pos;
-  }
-  const size_t end = mark != std::string_view::npos ? mark + 1 : pos;
-  return text.substr(start, end - start);
-}
-
-// The keywords of the quest language. Keep in step with the line analyser's keyword
-// table.
-constexpr std::string_view kKeywords[] = {
-    "print", "p",    "println", "pln",   "btn",   "cls",   "end",  "inv",
-    "invkill", "perkill", "goto", "if",  "proc",  "save",  "pause", "play",
-    "instr", "input", "quit",   "tokens", "anykey", "forget_procs",
-};
-
-bool is_keyword(std::string_view word) {
-  for (std::string_view k : kKeywords)
-    if (compare_nocase(word, k) == 0) return true;
-  return false;
 }
 
 // A name in double quotes stands for the string variable of the text inside them.
@@ -119,7 +41,7 @@ bool is_quoted(std::string_view name) {
 // at either end is trimmed away. A name of several words is read again as a phrase,
 // in which a double quote would hide the `=`.
 bool assignment_keeps_name(std::string_view name) {
-  if (has_terminator(name) || has_any_of(name, "=+-") || is_quoted(name)) return false;
+  if (has_statement_terminator(name) || has_any_of(name, "=+-") || is_quoted(name)) return false;
   if (!name.empty() && (is_blank(name.front()) || is_blank(name.back()))) return false;
   if (!name.empty() && name.front() == ':') return false;
   const size_t word_end = name.find_first_of(" \t");
@@ -129,7 +51,7 @@ bool assignment_keeps_name(std::string_view name) {
 
 // Whether `instr name=...` reads the name back whole: it is one word without signs.
 bool instr_keeps_name(std::string_view name) {
-  return !has_terminator(name) && !has_any_of(name, " \t=+-") && !is_quoted(name);
+  return !has_statement_terminator(name) && !has_any_of(name, " \t=+-") && !is_quoted(name);
 }
 
 // A number as the script writes it: "%.0f" for a whole number, "%.5f" otherwise.
@@ -199,7 +121,7 @@ class ScriptWriter {
     const std::string name = trip_(v.name);
     const std::string value = trip_(v.text);
     const std::string line = "instr " + v.name + "=" + v.text;
-    if (name != v.name || !instr_keeps_name(name) || has_terminator(value) ||
+    if (name != v.name || !instr_keeps_name(name) || has_statement_terminator(value) ||
         substitution_touches("instr " + name + "=" + value)) {
       // A quoted text in the quest makes a string variable whose name and text are the
       // text itself; its next use makes it again, so nothing is lost with it.
@@ -227,7 +149,7 @@ class ScriptWriter {
     const std::string line = "inv+ " + count + "," + v.name;
     // A negative count adds nothing to an inventory that has no such item.
     if (!std::isfinite(v.value) || std::strtod(count.c_str(), nullptr) < 0 || name != v.name ||
-        has_terminator(name) || phrase_skipping_blanks(name) != name ||
+        has_statement_terminator(name) || phrase_skipping_blanks(name) != name ||
         substitution_touches("inv+ " + count + "," + name)) {
       not_kept(v.name);
       return;

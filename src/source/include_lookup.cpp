@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 #include "platform/cp866.hpp"
 #include "source/code_page.hpp"
 

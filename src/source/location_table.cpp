@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 
 namespace zok {
 
@@ -17,13 +18,6 @@ inline bool same_bytes(const char* a, const char* b, size_t n) {
 }
 
 enum class ScanState { LineStart, InsideLine };
-
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Ends a label's name (and any statement): '&', CR, LF, NUL or ';'.
-inline bool is_terminator(char c) {
-  return c == '&' || c == '\r' || c == '\n' || c == '\0' || c == ';';
-}
 
 // One label line read from just past its ':'.
 struct LabelRead {
@@ -46,7 +40,7 @@ LabelRead read_label(const std::string& text, uint32_t colon) {
   r.is_use = compare_nocase_n(std::string_view(text).substr(p), "use_", 4) == 0;
   while (p < len && is_blank(text[p])) ++p;
   r.name_start = p;
-  while (p < len && !is_terminator(text[p])) ++p;
+  while (p < len && !is_statement_terminator(text[p])) ++p;
   uint32_t end = p;
   while (end > r.name_start && is_blank(text[end - 1])) --end;
   r.name_length = end - r.name_start;

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 #include "source/source_table.hpp"
 
 namespace zok {

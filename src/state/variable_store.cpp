@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 
 namespace zok {
 

@@ -1,4 +1,4 @@
-#include "lang/fold.hpp"
+#include "lexicon/fold.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,95 @@
+#pragma once
+// The quest language's lexicon: what ends a statement, the keywords and how many
+// records their statements take, the pairing of `#` and `$` that substitution
+// replaces, the phrase a scan takes from a text, and the decimal number at the start
+// of a text. Each is written once, here, for the analyser, the substitution, the
+// location index and the saved-game writer alike. Depends on case folding only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zok {
+
+inline constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// What ends a statement (and a label's name): a line end (CR or LF), `&` before the
+// next statement on the same line, `;` before a comment, and a NUL.
+inline constexpr bool is_statement_terminator(char c) {
+  return c == '\r' || c == '\n' || c == '&' || c == ';' || c == '\0';
+}
+
+// Whether a text holds a statement terminator anywhere.
+bool has_statement_terminator(std::string_view text);
+
+// The keywords by number. Stays in step with kKeywords below and with the executor's
+// dispatch.
+enum Keyword : uint8_t {
+  KwPrint = 0, KwP, KwPrintln, KwPln, KwBtn, KwCls, KwEnd, KwInv, KwInvkill,
+  KwPerkill, KwGoto, KwIf, KwProc, KwSave, KwPause, KwPlay, KwInstr, KwInput, KwQuit, KwTokens,
+  KwAnykey, KwForgetProcs
+};
+inline constexpr int kKeywordCount = 22;
+
+struct KeywordInfo {
+  std::string_view name;  // lower case
+  uint8_t min_records;    // the records a statement of it may have, keyword included
+  uint8_t max_records;
+};
+
+// The keyword table, by keyword number (enum Keyword).
+inline constexpr std::array<KeywordInfo, kKeywordCount> kKeywords = {{
+    {"print", 1, 2},   {"p", 1, 2},       {"println", 1, 2}, {"pln", 1, 2},
+    {"btn", 3, 3},     {"cls", 1, 1},     {"end", 1, 1},     {"inv", 2, 3},
+    {"invkill", 1, 2}, {"perkill", 1, 1}, {"goto", 2, 2},    {"if", 2, 253},
+    {"proc", 2, 2},    {"save", 1, 2},    {"pause", 2, 2},   {"play", 2, 2},
+    {"instr", 3, 3},   {"input", 2, 2},   {"quit", 1, 1},    {"tokens", 2, 2},
+    {"anykey", 1, 2},  {"forget_procs", 1, 1},
+}};
+
+// The keyword number of a word in any case, or -1.
+int keyword_index(std::string_view word);
+
+// How the statement at a position ends. A `;` there first moves the position to the
+// line end (the comment is passed over: up to the next CR or NUL). sep_len is the
+// length of the terminator to step over: 2 for CR LF; 1 for a lone CR, LF, `&` or a
+// NUL inside the text; 0 when nothing ends the statement there and at the end of the
+// text (so that pos + sep_len never passes the end).
+struct StatementEnd {
+  uint32_t pos = 0;
+  uint32_t sep_len = 0;
+  bool ended = false;
+};
+// text[0, length) is followed by a NUL; pos <= length.
+StatementEnd statement_end_at(const char* text, uint32_t length, uint32_t pos);
+
+// The `#...$` that one pass of substitution replaces in the statement that starts at
+// text[start] (text[0, length) is followed by a NUL): the innermost and rightmost pair,
+// the last `#` opened with the first `$` after it, and only when the `#` and `$` of the
+// whole statement balance. `##` starts a character code whose `$` closes nothing,
+// wherever it is (the search for it passes line ends); `#/` is a line break, and the
+// byte after it is passed over unless it ends the statement.
+struct SubstitutionPair {
+  uint32_t end = 0;      // the statement's terminator, or length
+  bool found = false;    // there is a pair to replace
+  uint32_t open = 0;     // its `#`
+  uint32_t close = 0;    // its `$`
+  bool code_unclosed = false;  // a `##` found no `$` before the end of the text
+};
+SubstitutionPair find_substitution_pair(const char* text, uint32_t length, uint32_t start);
+
+// The phrase that a scan skipping blanks takes from a text (an `instr` value while
+// instr_leave_spc is 0, an item name after `inv+ N,`): leading blanks skipped, up to
+// the first statement terminator, trailing blanks dropped; a backslash-quote inside
+// double quotes is passed over without being looked at, so it never counts as the
+// phrase's last character.
+std::string_view phrase_skipping_blanks(std::string_view text);
+
+// The length of the decimal number at the start of a text in the usual notation: an
+// optional sign, digits with an optional fraction (a lone point is no number), an
+// optional exponent (taken only when digits follow its sign). 0 when no digit stands
+// there.
+size_t decimal_prefix_length(std::string_view text);
+
+}  // namespace zok
