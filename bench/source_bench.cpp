@@ -208,12 +208,12 @@ void run_load(benchmark::State& state, const std::string& path, size_t input_byt
   size_t final_size = 0;
   size_t peak = 0;
   for (auto _ : state) {
-    RunOptions options;
+    SourceOptions options;
     SourceTable sources;
     QuestLoader loader(options, *files, platform, container, sources);
     const size_t before = g_heap_now;
     g_heap_peak = g_heap_now;
-    int result = loader.load_quest(path, LoadMode::QuestFile);
+    int result = loader.load_quest(path);
     if (result != kLoaded) {
       state.SkipWithError("load failed");
       return;

@@ -62,7 +62,7 @@ void carry_out(testing::FrontEnd& fe) {
 void run(const uint8_t* data, size_t size) {
   if (size < 1) return;
   testing::FrontEnd fe;
-  fe.options.trace = data[0] & 1;
+  fe.console.set_trace(data[0] & 1);
   fe.set("x", 5);
   fe.set("gold", 2.5);
   fe.set("big", 1e300);

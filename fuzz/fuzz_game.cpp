@@ -91,27 +91,26 @@ void run(const uint8_t* data, size_t size) {
       parse_option_argument(arg, options);
     }
   }
-  options.quest_path = "quest.qst";
+  options.paths.quest_path = "quest.qst";
   derive_paths(options);
-  options.step_limit = kStepLimit;
 
   const std::string key = key_material();
   MemoryFileSystem files;
   std::string quest(parts[1]);
-  if (options.qs1_source) qs1_scramble(quest.data(), quest.size());
+  if (options.source.qs1) qs1_scramble(quest.data(), quest.size());
   if (container_form) {
     Container container;
     container.prepare(key);
     quest = container.wrap_container(quest);
   }
-  files.add_file(options.quest_path, std::move(quest));
-  if (!parts[3].empty()) files.add_file(options.save_path, std::string(parts[3]));
+  files.add_file(options.paths.quest_path, std::move(quest));
+  if (!parts[3].empty()) files.add_file(options.paths.save_path, std::string(parts[3]));
 
   NullStream out;
   NullStream err;
   std::string script(parts[2]);
   if (!script.empty() && script[0] == '\0') script = expand_compact_keys(parts[2].substr(1));
-  BudgetPlatform platform(script, ScriptedOptions{snapshots, options.step_limit}, out, err);
+  BudgetPlatform platform(script, ScriptedOptions{snapshots, kStepLimit}, out, err);
   Engine engine(platform, files, options, 1, key);
   // As in the load target: a file that includes itself many times stays cheap.
   engine.loader().set_limits(kMaxIncludeDepth, kMaxTextSize, kIncludeGrowth);

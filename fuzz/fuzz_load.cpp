@@ -43,17 +43,18 @@ void check_prepared(const SourceBuffer& buffer) {
 // it did not load. *container_file tells whether the file was a qs2 container.
 std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string& path, bool cp866,
                                       bool qs1, bool* container_file) {
-  RunOptions options;
-  options.cp866_source = cp866;
-  options.qs1_source = qs1;
+  SourceOptions options;
+  options.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
+  options.qs1 = qs1;
   FakePlatform platform;
   Container container;
   container.prepare(key_material());
   SourceTable sources;
   QuestLoader loader(options, files, platform, container, sources);
   loader.set_limits(0, kMaxTextSize, kFuzzIncludeGrowth);
-  if (loader.load_quest(path, LoadMode::QuestFile) != kLoaded) return std::nullopt;
-  *container_file = sources.qs2_source;
+  QuestFacts facts;
+  if (loader.load_quest(path, &facts) != kLoaded) return std::nullopt;
+  *container_file = facts.container;
   return sources.entries[0].bytes;
 }
 
@@ -90,15 +91,17 @@ void run(const uint8_t* data, size_t size) {
     return;
   }
 
-  RunOptions options;
-  options.cp866_source = flags & 1;
-  options.qs1_source = flags & 2;
+  SourceOptions options;
+  options.charset = flags & 1 ? Charset::Cp866 : Charset::Windows1251;
+  options.qs1 = flags & 2;
   MemoryFileSystem files;
   FakePlatform platform;
   Container container;
   container.prepare(key_material());
   SourceTable sources;
-  sources.qs2_source = flags & 32;
+  QuestFacts quest_facts;  // the quest whose saved game is loaded
+  quest_facts.container = flags & 32;
+  quest_facts.charset = options.charset;
 
   std::string quest(parts[0]);
   if (flags & 4) {
@@ -117,13 +120,12 @@ void run(const uint8_t* data, size_t size) {
   // A smaller limit on the growth by includes than the program's, so that a file
   // that includes itself many times costs milliseconds, not seconds.
   loader.set_limits(kMaxIncludeDepth, kMaxTextSize, kFuzzIncludeGrowth);
-  const LoadMode mode = flags & 16 ? LoadMode::SaveFile : LoadMode::QuestFile;
-  const int result = loader.load_quest("quest.qst", mode);
+  const bool save_file = flags & 16;
+  const int result = save_file ? loader.load_save_script("quest.qst", quest_facts)
+                               : loader.load_quest("quest.qst");
   if (result < 0 || result > 3) broken("a load gives 0, 1, 2 or 3");
-  if (options.qs1_source && mode == LoadMode::QuestFile && result == kLoaded)
-    broken("a loaded quest clears the qs1 flag");
 
-  if (mode == LoadMode::SaveFile) {
+  if (save_file) {
     if ((result == kLoaded) != sources.restore_buffer.has_value())
       broken("a save script is held exactly when it loaded");
     if (sources.restore_buffer) check_prepared(*sources.restore_buffer);

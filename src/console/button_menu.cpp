@@ -120,9 +120,9 @@ uint16_t Console::run_menu(uint32_t initial, bool timed, uint32_t deadline, uint
   for (;;) {
     if (current < count) paint_button(current, styles_.cursor);
     MenuRead read = read_menu_key(timed, deadline, current, key);
-    if (read == MenuRead::Key && !sources_.qs2_source) {
+    if (read == MenuRead::Key && authors_keys_) {
       if (key::char_of(key) == 'a') {
-        options_.trace = !options_.trace;
+        trace_ = !trace_;
         full_variables = !full_variables;
       }
       if (key == hidden_keys_[0]) {

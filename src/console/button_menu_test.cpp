@@ -204,7 +204,6 @@ TEST(RunMenu, KeysThatLeaveTheMenu) {
     ThreeButtons b;
     testing::RecordingLog log;
     b.console.set_log(&log);
-    b.options.write_log = true;
     b.keys({key::kDown, k});
     uint32_t chosen = 0;
     EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), k);
@@ -217,18 +216,11 @@ TEST(RunMenu, KeysThatLeaveTheMenu) {
 }
 
 TEST(RunMenu, TheLogRecordsTheChosenButton) {
-  ThreeButtons b;
   testing::RecordingLog log;
-  b.console.set_log(&log);
-  b.keys({key::kDown, key::kEnter});
-  uint32_t chosen = 0;
-  b.console.run_menu(0, false, 0, chosen);
-  EXPECT_TRUE(log.menus.empty());  // no game log is being written
-
   ThreeButtons c;
   c.console.set_log(&log);
-  c.options.write_log = true;
   c.keys({key::kDown, key::kEnter});
+  uint32_t chosen = 0;
   c.console.run_menu(0, false, 0, chosen);
   ASSERT_EQ(log.menus.size(), 1u);
   EXPECT_EQ(log.menus[0], (std::vector<std::string>{"  one  ", "> two <", "  three  "}));
@@ -238,7 +230,6 @@ TEST(RunMenu, ADeadlinePasses) {
   ThreeButtons b;
   testing::RecordingLog log;
   b.console.set_log(&log);
-  b.options.write_log = true;
   b.platform.clock = 100;
   b.keys({key::kDown, key::kDown, 0});  // the third read runs out
   uint32_t chosen = 0;
@@ -303,12 +294,12 @@ TEST(RunMenu, DebuggingKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ThreeButtons b;
-    b.sources.qs2_source = c.qs2;
+    b.console.set_authors_keys(!c.qs2);
     b.platform.keys.assign(c.keys.begin(), c.keys.end());
     b.keys({key::kEnter});
     uint32_t chosen = 0;
     EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), key::kEnter);
-    EXPECT_EQ(b.options.trace, c.trace);
+    EXPECT_EQ(b.console.tracing(), c.trace);
     EXPECT_EQ(b.console.full_variables, c.full);
     EXPECT_EQ(chosen, c.chosen);
   }

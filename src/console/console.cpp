@@ -19,13 +19,8 @@ constexpr std::array<uint16_t, 6> kMaskedHiddenKeys = {
 
 }  // namespace
 
-Console::Console(Platform& platform, VariableStore& store, RunOptions& options,
-                 const SourceTable& sources)
-    : platform_(platform),
-      store_(store),
-      options_(options),
-      sources_(sources),
-      hidden_keys_(kMaskedHiddenKeys) {
+Console::Console(Platform& platform, VariableStore& store)
+    : platform_(platform), store_(store), hidden_keys_(kMaskedHiddenKeys) {
   store_.set_style_hook(this);
 }
 

@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_options.hpp"
 #include "platform/platform.hpp"
-#include "source/source_table.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
@@ -58,8 +56,7 @@ class Console : public StyleHook {
  public:
   // Registers itself as the store's style hook (and withdraws on destruction); the
   // store must outlive the console.
-  Console(Platform& platform, VariableStore& store, RunOptions& options,
-          const SourceTable& sources);
+  Console(Platform& platform, VariableStore& store);
   ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -136,14 +133,21 @@ class Console : public StyleHook {
   // The debugging full-variable mode of the inventory view (toggled in menus).
   bool full_variables = false;
 
+  // ---- The authors' keys ----
+  // In menus, a key whose character is `a` toggles the analyser trace and the
+  // full-variable mode, and the hidden key sequence the full-variable mode alone;
+  // not for quests read from a qs2 container (off until set).
+  void set_authors_keys(bool on) { authors_keys_ = on; }
+  // The analyser trace of option d: each statement shown with its analysis.
+  bool tracing() const { return trace_; }
+  void set_trace(bool on) { trace_ = on; }
+
   Platform& platform() { return platform_; }
 
  private:
   int print_formatted_args(const char* format, va_list args);
   Platform& platform_;
   VariableStore& store_;
-  RunOptions& options_;
-  const SourceTable& sources_;
   LogSink* log_ = nullptr;
   Styles styles_;
   uint8_t current_attr_ = 7;
@@ -151,7 +155,7 @@ class Console : public StyleHook {
   // Text output.
   ScreenModel& screen() { return platform_.screen(); }
   bool logging_text() const { return log_ != nullptr && log_active; }
-  bool logging_menus() const { return log_ != nullptr && options_.write_log; }
+  bool logging_menus() const { return log_ != nullptr; }
   uint32_t delay_now() const;             // zok_delay in whole milliseconds, 0: none
   void show_piece(std::string_view piece);  // one piece with wrapping at blanks
   void wrapped_line_end(std::string_view shown, uint32_t delay);
@@ -170,6 +174,8 @@ class Console : public StyleHook {
   bool hidden_keys_masked_ = true;
   void restore_hidden_keys();  // unmasks the sequence once
   int menu_cursor_row_ = 1;  // the cursor row when the running menu began
+  bool authors_keys_ = false;
+  bool trace_ = false;
 };
 
 }  // namespace zok

@@ -48,15 +48,15 @@ struct Bench {
   SourceTable sources;
   LocationTable locations;
   VariableStore store{locations};
-  RunOptions options;
   SnoopPlatform platform;
-  Console console{platform, store, options, sources};
+  Console console{platform, store};
 
   explicit Bench(const std::string& quest = "") {
     sources.entries.push_back(SourceBuffer{std::string(1, '\0') + quest});
     locations.build(sources);
     store.create_visit_counters(true);
     store.create_specials(0, 7, 15, 112);
+    console.set_authors_keys(true);
   }
 
   ScreenModel& screen() { return platform.screen(); }

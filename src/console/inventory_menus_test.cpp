@@ -211,7 +211,6 @@ TEST(UseMenu, AtMostTwentyFourEntriesAndTheWayBack) {
     Bench b(quest);
     testing::RecordingLog log;
     b.console.set_log(&log);
-    b.options.write_log = true;
     for (int i = 1; i <= 30; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "a%02d", i);
@@ -232,7 +231,6 @@ TEST(UseMenu, AtMostTwentyFourEntriesAndTheWayBack) {
     Bench b(quest);
     testing::RecordingLog log;
     b.console.set_log(&log);
-    b.options.write_log = true;
     b.give("b", 1);
     b.keys({key::kEnter, key::kSpace, key::kUp, key::kEnter});
     EXPECT_EQ(b.console.use_menu(), none);

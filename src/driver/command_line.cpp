@@ -135,14 +135,14 @@ bool parse_option_argument(std::string_view text, RunOptions& options) {
   bool strange = false;
   for (size_t i = 1; i < text.size(); ++i) {
     switch (fold(static_cast<uint8_t>(text[i]))) {
-      case 'a': options.cp866_source = true; break;
-      case 'c': options.qs1_source = true; break;
-      case 'd': options.trace = true; break;
-      case 'l': options.write_log = true; break;
-      case 'r': options.restore_at_start = true; break;
+      case 'a': options.source.charset = Charset::Cp866; break;
+      case 'c': options.source.qs1 = true; break;
+      case 'd': options.play.trace = true; break;
+      case 'l': options.play.write_log = true; break;
+      case 'r': options.play.restore_at_start = true; break;
       case 'n':
         if (compare_nocase_n(text.substr(i + 1), "ocp", 3) == 0) {
-          options.count_prefix = false;
+          options.play.count_prefix = false;
           i += 3;
         } else {
           strange = true;
@@ -155,7 +155,7 @@ bool parse_option_argument(std::string_view text, RunOptions& options) {
 }
 
 void derive_paths(RunOptions& options) {
-  const std::string& path = options.quest_path;
+  const std::string& path = options.paths.quest_path;
   size_t n = path.size();
   size_t extension = n;
   // The scan stops at a directory separator: a dot before it belongs to a folder's
@@ -168,13 +168,13 @@ void derive_paths(RunOptions& options) {
     }
     if (path[i] == '\\' || path[i] == '/') break;
   }
-  options.save_path = path.substr(0, extension) + ".qsv";
-  if (options.write_log) {
-    options.log_path = path.substr(0, extension) + ".   ";
-    options.log_number_field = extension + 1;
+  options.paths.save_path = path.substr(0, extension) + ".qsv";
+  if (options.play.write_log) {
+    options.paths.log_path = path.substr(0, extension) + ".   ";
+    options.paths.log_number_field = extension + 1;
   } else {
-    options.log_path.clear();
-    options.log_number_field = 0;
+    options.paths.log_path.clear();
+    options.paths.log_number_field = 0;
   }
 }
 
@@ -202,9 +202,9 @@ uint32_t delay_from_text(std::string_view text) {
 
 void read_environment(const Environment& environment, RunOptions& options) {
   if (auto coding = environment.get("ZOK_CODING")) {
-    if (compare_nocase(*coding, "DOS") == 0) options.cp866_source = true;
+    if (compare_nocase(*coding, "DOS") == 0) options.source.charset = Charset::Cp866;
   }
-  if (auto delay = environment.get("ZOK_DELAY")) options.delay_default = delay_from_text(*delay);
+  if (auto delay = environment.get("ZOK_DELAY")) options.play.delay_default = delay_from_text(*delay);
 }
 
 }  // namespace zok

@@ -9,10 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "platform/platform.hpp"
 
 namespace zok {
+
+// The statements scripted play lets run between two key reads unless --step-limit
+// says otherwise.
+inline constexpr uint64_t kDefaultStepLimit = 100000000;
 
 // The program's own long options as given.
 struct LongOptions {
@@ -21,7 +25,7 @@ struct LongOptions {
   std::optional<std::string> svg_dir;      // --svg=DIR: pictures of the screen
   std::optional<uint32_t> seed;            // --seed=N
   std::optional<std::string> record_path;  // --record=FILE
-  std::optional<uint64_t> step_limit;      // --step-limit=N
+  std::optional<uint64_t> step_limit;      // --step-limit=N (default kDefaultStepLimit)
   std::optional<std::string> pack_form;    // --pack=FORM:FILE: "qs1" or "qs2"
   std::string pack_path;                   //   and FILE
   bool help = false;                       // --help

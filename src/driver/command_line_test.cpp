@@ -100,42 +100,42 @@ TEST(ParseOptionArgument, LettersAndStrangeArguments) {
     return o;
   };
   const Case cases[] = {
-      {"-a", false, with([](RunOptions& o) { o.cp866_source = true; })},
-      {"/A", false, with([](RunOptions& o) { o.cp866_source = true; })},
-      {"-c", false, with([](RunOptions& o) { o.qs1_source = true; })},
-      {"-D", false, with([](RunOptions& o) { o.trace = true; })},
-      {"-l", false, with([](RunOptions& o) { o.write_log = true; })},
-      {"-r", false, with([](RunOptions& o) { o.restore_at_start = true; })},
-      {"-nocp", false, with([](RunOptions& o) { o.count_prefix = false; })},
-      {"-NOCP", false, with([](RunOptions& o) { o.count_prefix = false; })},
-      {"-nocpr", false, with([](RunOptions& o) { o.count_prefix = false, o.restore_at_start = true; })},
-      {"-al", false, with([](RunOptions& o) { o.cp866_source = true, o.write_log = true; })},
-      {"-nocpl", false, with([](RunOptions& o) { o.count_prefix = false, o.write_log = true; })},
+      {"-a", false, with([](RunOptions& o) { o.source.charset = Charset::Cp866; })},
+      {"/A", false, with([](RunOptions& o) { o.source.charset = Charset::Cp866; })},
+      {"-c", false, with([](RunOptions& o) { o.source.qs1 = true; })},
+      {"-D", false, with([](RunOptions& o) { o.play.trace = true; })},
+      {"-l", false, with([](RunOptions& o) { o.play.write_log = true; })},
+      {"-r", false, with([](RunOptions& o) { o.play.restore_at_start = true; })},
+      {"-nocp", false, with([](RunOptions& o) { o.play.count_prefix = false; })},
+      {"-NOCP", false, with([](RunOptions& o) { o.play.count_prefix = false; })},
+      {"-nocpr", false, with([](RunOptions& o) { o.play.count_prefix = false, o.play.restore_at_start = true; })},
+      {"-al", false, with([](RunOptions& o) { o.source.charset = Charset::Cp866, o.play.write_log = true; })},
+      {"-nocpl", false, with([](RunOptions& o) { o.play.count_prefix = false, o.play.write_log = true; })},
       {"-", false, RunOptions{}},
       {"/", false, RunOptions{}},
       {"-x", true, RunOptions{}},
-      {"-axl", true, with([](RunOptions& o) { o.cp866_source = true, o.write_log = true; })},
+      {"-axl", true, with([](RunOptions& o) { o.source.charset = Charset::Cp866, o.play.write_log = true; })},
       {"-no", true, RunOptions{}},
       {"-n", true, RunOptions{}},
       // The letter after a failed n is read again: "-nr" restores.
-      {"-nr", true, with([](RunOptions& o) { o.restore_at_start = true; })},
-      {"-nocp-", true, with([](RunOptions& o) { o.count_prefix = false; })},
+      {"-nr", true, with([](RunOptions& o) { o.play.restore_at_start = true; })},
+      {"-nocp-", true, with([](RunOptions& o) { o.play.count_prefix = false; })},
       {"a", true, RunOptions{}},
       {"quest.qst", true, RunOptions{}},
       {"", true, RunOptions{}},
       {"+a", true, RunOptions{}},
-      {utf8_to_cp866("-Аa"), true, with([](RunOptions& o) { o.cp866_source = true; })},
+      {utf8_to_cp866("-Аa"), true, with([](RunOptions& o) { o.source.charset = Charset::Cp866; })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     RunOptions o;
     EXPECT_EQ(parse_option_argument(c.text, o), c.strange);
-    EXPECT_EQ(o.cp866_source, c.want.cp866_source);
-    EXPECT_EQ(o.qs1_source, c.want.qs1_source);
-    EXPECT_EQ(o.trace, c.want.trace);
-    EXPECT_EQ(o.write_log, c.want.write_log);
-    EXPECT_EQ(o.count_prefix, c.want.count_prefix);
-    EXPECT_EQ(o.restore_at_start, c.want.restore_at_start);
+    EXPECT_EQ(o.source.charset, c.want.source.charset);
+    EXPECT_EQ(o.source.qs1, c.want.source.qs1);
+    EXPECT_EQ(o.play.trace, c.want.play.trace);
+    EXPECT_EQ(o.play.write_log, c.want.play.write_log);
+    EXPECT_EQ(o.play.count_prefix, c.want.play.count_prefix);
+    EXPECT_EQ(o.play.restore_at_start, c.want.play.restore_at_start);
   }
 }
 
@@ -162,16 +162,16 @@ TEST(DerivePaths, ExtensionReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quest);
     RunOptions o;
-    o.quest_path = c.quest;
+    o.paths.quest_path = c.quest;
     derive_paths(o);
-    EXPECT_EQ(o.save_path, c.save);
-    EXPECT_EQ(o.log_path, "");
-    o.write_log = true;
+    EXPECT_EQ(o.paths.save_path, c.save);
+    EXPECT_EQ(o.paths.log_path, "");
+    o.play.write_log = true;
     derive_paths(o);
-    EXPECT_EQ(o.save_path, c.save);
-    EXPECT_EQ(o.log_path, c.log);
-    EXPECT_EQ(o.log_number_field, c.field);
-    EXPECT_EQ(o.quest_path, c.quest);
+    EXPECT_EQ(o.paths.save_path, c.save);
+    EXPECT_EQ(o.paths.log_path, c.log);
+    EXPECT_EQ(o.paths.log_number_field, c.field);
+    EXPECT_EQ(o.paths.quest_path, c.quest);
   }
 }
 
@@ -206,16 +206,16 @@ TEST(ReadEnvironment, CodingAndDelay) {
     RunOptions o;
     read_environment(env, o);
     SCOPED_TRACE(c.delay.value_or("(unset)"));
-    EXPECT_EQ(o.cp866_source, c.cp866);
-    EXPECT_EQ(o.delay_default, c.delay_default);
+    EXPECT_EQ(o.source.charset == Charset::Cp866, c.cp866);
+    EXPECT_EQ(o.play.delay_default, c.delay_default);
   }
   // The environment only switches the code page on.
   MapEnvironment env;
   env.values["ZOK_CODING"] = "win";
   RunOptions o;
-  o.cp866_source = true;
+  o.source.charset = Charset::Cp866;
   read_environment(env, o);
-  EXPECT_TRUE(o.cp866_source);
+  EXPECT_TRUE((o.source.charset == Charset::Cp866));
 }
 
 TEST(ReadEnvironment, DelayNumbers) {

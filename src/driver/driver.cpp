@@ -18,7 +18,7 @@
 #include "driver/command_line.hpp"
 #include "driver/game_loop.hpp"
 #include "driver/help_text.hpp"
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "platform/cp866.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
@@ -143,8 +143,7 @@ int start_up(Run& run, int argc, char** argv) {
   if (long_options.pack_form) return pack(dos_arguments.back(), long_options, files);
 
   RunOptions options;
-  options.seed = long_options.seed;
-  if (long_options.step_limit) options.step_limit = *long_options.step_limit;
+  const uint64_t step_limit = long_options.step_limit.value_or(kDefaultStepLimit);
   uint32_t seed = long_options.seed ? *long_options.seed
                                     : static_cast<uint32_t>(std::time(nullptr));
 
@@ -155,7 +154,7 @@ int start_up(Run& run, int argc, char** argv) {
       pictures = {&files, *long_options.svg_dir};
     }
     auto scripted = std::make_unique<ScriptedPlatform>(
-        *script, ScriptedOptions{long_options.snapshots, options.step_limit}, std::cout,
+        *script, ScriptedOptions{long_options.snapshots, step_limit}, std::cout,
         std::cerr, std::move(pictures));
     run.scripted = scripted.get();
     run.platform = std::move(scripted);
@@ -191,7 +190,7 @@ int start_up(Run& run, int argc, char** argv) {
       screen.write(strange_option + utf8_to_cp866(dos_arguments[i]) + "\r\n");
     }
   }
-  options.quest_path = dos_arguments.back();
+  options.paths.quest_path = dos_arguments.back();
   derive_paths(options);
   std::unique_ptr<Environment> environment = make_real_environment();
   read_environment(*environment, options);

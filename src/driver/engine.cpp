@@ -6,22 +6,25 @@
 
 namespace zok {
 
-Engine::Engine(Platform& platform, FileSystem& files, RunOptions& options, uint32_t seed,
+Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,
                std::string_view key_material)
     : platform_(platform),
       options_(options),
+      restore_next_(options.play.restore_at_start),
       store_(locations_),
-      console_(platform, store_, options, sources_),
-      analyser_(console_, store_, options, platform),
+      console_(platform, store_),
+      analyser_(console_, store_, platform),
       evaluator_(analyser_, store_, platform, seed),
       substituter_(analyser_, evaluator_, store_, console_),
-      loader_(options, files, platform, container_, sources_),
-      log_(options, files, platform),
-      executor_(ExecutorParts{platform, files, options, sources_, locations_, store_, console_,
-                              analyser_, evaluator_, substituter_, calls_, container_}) {
+      loader_(options.source, files, platform, container_, sources_),
+      log_(options.play.write_log, options.paths, files, platform),
+      executor_(ExecutorParts{platform, files, options.paths, quest_, sources_, locations_, store_,
+                              console_, analyser_, evaluator_, substituter_, calls_,
+                              container_}) {
   store_.set_style_hook(&console_);
   console_.set_log(&log_);
   container_.prepare(key_material);
+  console_.set_trace(options.play.trace);
 }
 
 void Engine::show_notice(std::string_view cp866) {
@@ -39,7 +42,7 @@ int Engine::run_games() {
 
     // The end of a game.
     ExecutorState& st = executor_.state;
-    if (options_.write_log) {
+    if (log_.enabled()) {
       console_.log_active = false;
       log_.close_game_log();
     }
@@ -58,7 +61,7 @@ int Engine::run_games() {
       return 0;
     }
     st.after_game_choice = choice;
-    options_.restore_at_start = choice == 2;
+    restore_next_ = choice == 2;
   }
 }
 
@@ -69,16 +72,19 @@ bool Engine::start_game(bool first) {
   store_.replay_counter = 0;
 
   if (first) {
-    show_notice("[loading " + utf8_to_cp866(options_.quest_path) + "] ");
+    show_notice("[loading " + utf8_to_cp866(options_.paths.quest_path) + "] ");
     platform_.present();
-    if (loader_.load_quest(options_.quest_path, LoadMode::QuestFile) != 0) return false;
+    if (loader_.load_quest(options_.paths.quest_path, &quest_) != 0) return false;
+    // The authors' keys and the trace are not for quests read from a container.
+    console_.set_authors_keys(!quest_.container);
+    if (quest_.container) console_.set_trace(false);
     show_notice("\r[detecting locations]");
     platform_.screen().clear_to_eol();
     saved_common_index_ = locations_.build(sources_);
     locations_.common_index = saved_common_index_;
-    store_.create_visit_counters(options_.count_prefix);
+    store_.create_visit_counters(options_.play.count_prefix);
     const Styles& s = console_.styles();
-    store_.create_specials(options_.delay_default, s.text, s.button, s.cursor);
+    store_.create_specials(options_.play.delay_default, s.text, s.button, s.cursor);
   }
 
   // The special variables' start-of-game values.
@@ -87,7 +93,7 @@ bool Engine::start_game(bool first) {
   store_.set_text(*sv.last_btn_caption, "");
   store_.assign_number(2, false, "fp_prec", AssignMode::Set);
   store_.set_text(*sv.tokens_delim, " ,!.?\"");
-  sv.zok_delay->value = options_.delay_default;
+  sv.zok_delay->value = options_.play.delay_default;
   locations_.common_index = saved_common_index_;
   sv.inv->value = 1;
   sv.text_color->value = s.text;
@@ -99,7 +105,7 @@ bool Engine::start_game(bool first) {
   st.resume_source = 0;
   st.resume_offset = 1;
   st.resume_pending = true;
-  if (options_.write_log) log_.open_game_log();
+  if (log_.enabled()) log_.open_game_log(quest_.charset);
   // The location texts start at the first location's label before a saved game is
   // restored, so that a script without lines for them leaves no text of an earlier game
   // in them, and one with lines for them gets its own texts back.
@@ -110,7 +116,7 @@ bool Engine::start_game(bool first) {
   // A game restored at its saved location shows that location again as a replay; its
   // visit counter already holds the visit during which the game was saved.
   bool resumes_saved_location =
-      options_.restore_at_start && restore_saved_game(next) && store_.replay_counter != 0;
+      restore_next_ && restore_saved_game(next) && store_.replay_counter != 0;
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
@@ -124,7 +130,7 @@ bool Engine::start_game(bool first) {
   st.keep_visit_count = resumes_saved_location;
   console_.line_count = 0;
   console_.seen_mark = 0;
-  console_.log_active = options_.write_log;
+  console_.log_active = log_.enabled();
   st.item_return_mark.set = false;
   run_game(next);
   return true;
@@ -132,10 +138,10 @@ bool Engine::start_game(bool first) {
 
 bool Engine::restore_saved_game(uint32_t& next) {
   ExecutorState& st = executor_.state;
-  show_notice("\r[loading " + utf8_to_cp866(options_.save_path) + "] ");
+  show_notice("\r[loading " + utf8_to_cp866(options_.paths.save_path) + "] ");
   platform_.screen().clear_to_eol();
   platform_.present();
-  if (loader_.load_quest(options_.save_path, LoadMode::SaveFile) != 0) return false;
+  if (loader_.load_save_script(options_.paths.save_path, quest_) != 0) return false;
   // The script empties the items with `invkill`, which keeps `inv`, and then adds
   // the saved count of `inv`: start it from 0 so that the count comes back exact.
   store_.specials().inv->value = 0;
@@ -212,7 +218,7 @@ uint8_t Engine::ask_after_game() {
   return choice;
 }
 
-int play_quest(Platform& platform, FileSystem& files, RunOptions& options, uint32_t seed,
+int play_quest(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,
                std::string_view key_material) {
   Engine engine(platform, files, options, seed, key_material);
   return engine.run_games();

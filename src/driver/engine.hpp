@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "interp/call_stack.hpp"
 #include "interp/executor.hpp"
 #include "lang/analyser.hpp"
@@ -26,7 +26,7 @@ namespace zok {
 
 class Engine {
  public:
-  Engine(Platform& platform, FileSystem& files, RunOptions& options, uint32_t seed,
+  Engine(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,
          std::string_view key_material);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -50,7 +50,9 @@ class Engine {
   void show_notice(std::string_view cp866);
 
   Platform& platform_;
-  RunOptions& options_;
+  const RunOptions& options_;
+  QuestFacts quest_;           // what loading the quest found out
+  bool restore_next_ = false;  // the next game starts by restoring the saved game
   SourceTable sources_;
   LocationTable locations_;
   VariableStore store_;

@@ -12,7 +12,8 @@ namespace zok {
 Executor::Executor(const ExecutorParts& p)
     : platform_(p.platform),
       files_(p.files),
-      options_(p.options),
+      paths_(p.paths),
+      quest_(p.quest),
       sources_(p.sources),
       locations_(p.locations),
       store_(p.store),

@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "interp/call_stack.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
 #include "lang/substitution.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
+#include "source/loader.hpp"
 #include "source/location_table.hpp"
 #include "source/source_table.hpp"
 #include "state/variable_store.hpp"
@@ -44,7 +45,8 @@ struct ExecutorState {
 struct ExecutorParts {
   Platform& platform;
   FileSystem& files;
-  RunOptions& options;
+  const FilePaths& paths;
+  const QuestFacts& quest;  // what loading the quest found out
   SourceTable& sources;
   LocationTable& locations;
   VariableStore& store;
@@ -111,7 +113,8 @@ class Executor {
 
   Platform& platform_;
   FileSystem& files_;
-  RunOptions& options_;
+  const FilePaths& paths_;
+  const QuestFacts& quest_;
   SourceTable& sources_;
   LocationTable& locations_;
   VariableStore& store_;

@@ -216,7 +216,7 @@ void Executor::do_pause(Run& run) {
 
 void Executor::do_save(const Run& run) {
   console_.set_text_color(console_.styles().text);
-  console_.print_formatted("[saving %s] ", utf8_to_cp866(options_.save_path).c_str());
+  console_.print_formatted("[saving %s] ", utf8_to_cp866(paths_.save_path).c_str());
   const uint32_t count = locations_.count();
   uint32_t target = analyser_.record_count > 1 ? locations_.find_location(rest_from(1, run))
                                                : run.location;
@@ -226,8 +226,8 @@ void Executor::do_save(const Run& run) {
     return;
   }
   std::vector<std::string> lost;
-  save_game(options_.save_path, locations_.name(target), store_, sources_, options_, files_,
-            platform_, container_, &lost);
+  save_game(paths_.save_path, locations_.name(target), store_, quest_.charset, quest_.container,
+            files_, platform_, container_, &lost);
   if (!lost.empty()) {
     std::string names;
     for (const auto& n : lost) names += (names.empty() ? "" : ", ") + n;

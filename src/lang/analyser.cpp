@@ -96,8 +96,8 @@ inline std::string_view word_operator(int code) {
 
 }  // namespace
 
-Analyser::Analyser(Console& console, VariableStore& store, RunOptions& options, Platform& platform)
-    : console_(console), store_(store), options_(options), platform_(platform) {}
+Analyser::Analyser(Console& console, VariableStore& store, Platform& platform)
+    : console_(console), store_(store), platform_(platform) {}
 
 void Analyser::set_text(const char* text, uint32_t length) {
   cur_text = text;
@@ -339,7 +339,7 @@ void Analyser::next_token(LineRecord& record) {
   if (trim_op) record.end -= extra;
   if (record.end < record.start) record.end = record.start;
 
-  if (options_.trace) trace_token(record);
+  if (console_.tracing()) trace_token(record);
   if (span_ != nullptr && span_->end < record.end) span_->end = record.end;
 
   if (else_state == 2) {
@@ -559,7 +559,7 @@ void Analyser::set_scan_settings(const ScanSettings& s) {
 // stmt_ended, else_state, the scan settings, and the error line, printed again.
 void Analyser::analyse_line(StatementSpan& span) {
   if (span.start > cur_len) span.start = cur_len;
-  const bool trace = options_.trace;
+  const bool trace = console_.tracing();
   const bool use_cache = !trace && !subst_expr && !reading_copy && else_state <= 1 &&
                          statement_cache.holds(cur_text, cur_len);
   const uint32_t start = span.start;

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "driver/run_options.hpp"
 #include "lang/line_record.hpp"
 #include "lang/statement_cache.hpp"
 #include "lexicon/lexicon.hpp"
@@ -34,7 +33,7 @@ inline constexpr int kErrLine = 1, kErrEmptyExpression = 2, kErrStrange = 3, kEr
 
 class Analyser {
  public:
-  Analyser(Console& console, VariableStore& store, RunOptions& options, Platform& platform);
+  Analyser(Console& console, VariableStore& store, Platform& platform);
 
   // The reading cursor: the text being executed (NUL-terminated; cur_len bytes before
   // its final NUL — the quest text, a save script, or a substituted copy) and the
@@ -126,7 +125,6 @@ class Analyser {
 
   Console& console_;
   VariableStore& store_;
-  RunOptions& options_;
   Platform& platform_;
 
   // Scan settings, reset for each statement.

@@ -297,7 +297,7 @@ TEST(Else, InsideACopyAsksToSkipTheTextsLine) {
 
 TEST(Trace, TokenLineAndDump) {
   FrontEnd fe;
-  fe.options.trace = true;
+  fe.console.set_trace(true);
   fe.platform.keys.push_back(0x1C0D);
   fe.load("x = 5\r\n");
   fe.analyse();
@@ -314,7 +314,7 @@ TEST(Trace, TokenLineAndDump) {
 
 TEST(Trace, NamesAreShownTwiceAndHeadingsAreWhite) {
   FrontEnd fe;
-  fe.options.trace = true;
+  fe.console.set_trace(true);
   fe.load("x = my var\r\n");
   fe.analyse();
   EXPECT_EQ(fe.platform.row_text(1), "GW> |x|{19} |my|{0} |my var|{6}");

@@ -22,10 +22,9 @@ struct FrontEnd {
   SourceTable sources;
   LocationTable locations;
   VariableStore store{locations};
-  RunOptions options;
   FakePlatform platform;
-  Console console{platform, store, options, sources};
-  Analyser analyser{console, store, options, platform};
+  Console console{platform, store};
+  Analyser analyser{console, store, platform};
   Evaluator evaluator{analyser, store, platform, 20240601};
   Substituter substituter{analyser, evaluator, store, console};
   std::unique_ptr<char[]> buffer;

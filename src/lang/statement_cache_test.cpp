@@ -150,8 +150,8 @@ TEST(StatementCache, InstrFollowsTheLeaveSetting) {
 TEST(StatementCache, NotUsedWhileTracing) {
   Pair pair("x = 1 + 2\r\n");
   analyse_at(pair.cached, 1, 0);  // kept
-  pair.cached.options.trace = true;
-  pair.plain.options.trace = true;
+  pair.cached.console.set_trace(true);
+  pair.plain.console.set_trace(true);
   const Outcome expected = analyse_at(pair.plain, 1, 0);
   EXPECT_NE(expected.screen, "");
   EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));

@@ -16,13 +16,18 @@ constexpr uint32_t kLastLogNumber = 999;
 
 }  // namespace
 
-GameLog::GameLog(RunOptions& options, FileSystem& files, Platform& platform)
-    : options_(options), files_(files), platform_(platform) {}
+GameLog::GameLog(bool enabled, const FilePaths& paths, FileSystem& files, Platform& platform)
+    : files_(files),
+      platform_(platform),
+      enabled_(enabled),
+      path_(paths.log_path),
+      number_field_(paths.log_number_field) {}
 
-bool GameLog::open_game_log() {
+bool GameLog::open_game_log(Charset charset) {
   file_.reset();
-  std::string& path = options_.log_path;
-  const size_t field = options_.log_number_field;
+  charset_ = charset;
+  std::string& path = path_;
+  const size_t field = number_field_;
   if (path.size() < field + 3) path.resize(field + 3, '0');
 
   FileResult result;
@@ -39,28 +44,28 @@ bool GameLog::open_game_log() {
   }
   if (!file_) {
     platform_.report(path + ": " + result.message);
-    options_.write_log = false;
+    enabled_ = false;
     return false;
   }
-  write_converted(*file_, options_, "%s\n", kTitleLine);
+  write_converted(*file_, charset_, "%s\n", kTitleLine);
   log_start_ = platform_.calendar_now();
-  write_converted(*file_, options_, "%s\n", time_stamp(log_start_).c_str());
+  write_converted(*file_, charset_, "%s\n", time_stamp(log_start_).c_str());
   return true;
 }
 
 void GameLog::close_game_log() {
   if (!file_) return;
   const int64_t now = platform_.calendar_now();
-  write_converted(*file_, options_, "%s\n", time_stamp(now).c_str());
+  write_converted(*file_, charset_, "%s\n", time_stamp(now).c_str());
   char seconds[128];
   std::snprintf(seconds, sizeof seconds, "%.0f sec(s).\n", static_cast<double>(now - log_start_));
-  write_converted(*file_, options_, "%s", seconds);
+  write_converted(*file_, charset_, "%s", seconds);
   file_->close();
   file_.reset();
 }
 
 void GameLog::log_text(std::string_view cp866) {
-  if (file_) write_converted_text(*file_, cp866, options_);
+  if (file_) write_converted_text(*file_, cp866, charset_);
 }
 
 void GameLog::log_line_end() {
@@ -79,7 +84,7 @@ void GameLog::log_menu(const ButtonList& buttons, uint32_t chosen) {
     rows += i == chosen ? " <\n" : "  \n";
   }
   rows += '\n';
-  write_converted_text(*file_, rows, options_);
+  write_converted_text(*file_, rows, charset_);
 }
 
 }  // namespace zok

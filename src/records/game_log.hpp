@@ -6,24 +6,30 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "platform/platform.hpp"
 
 namespace zok {
 
 class GameLog : public LogSink {
  public:
-  GameLog(RunOptions& options, FileSystem& files, Platform& platform);
+  // enabled: option l. paths.log_path is the name with three blanks where the number
+  // goes (at paths.log_number_field).
+  GameLog(bool enabled, const FilePaths& paths, FileSystem& files, Platform& platform);
+
+  // Whether games are logged: option l, until a log could not be made.
+  bool enabled() const { return enabled_; }
 
   // Creates the next free numbered file (never an existing one: numbers from 000 to
   // 999, counting on from the previous game of the run) and writes the title line and
-  // the start time stamp. When no file can be made, reports the log path and the
-  // system's message, clears options.write_log for the rest of the run and returns
-  // false.
-  bool open_game_log();
+  // the start time stamp; the log is written in `charset`. When no file can be made,
+  // reports the log path and the system's message, stops logging for the rest of the
+  // run and returns false.
+  bool open_game_log(Charset charset);
   // Writes the end time stamp and "N sec(s)." with the seconds since the opening, and
   // closes the file. Nothing happens when no log is open.
   void close_game_log();
@@ -38,7 +44,10 @@ class GameLog : public LogSink {
   void log_menu(const ButtonList& buttons, uint32_t chosen) override;
 
  private:
-  RunOptions& options_;
+  bool enabled_;
+  std::string path_;          // the log's name; its number is written at number_field_
+  size_t number_field_;
+  Charset charset_ = Charset::Windows1251;
   FileSystem& files_;
   Platform& platform_;
   std::unique_ptr<OutputFile> file_;

@@ -18,17 +18,11 @@ struct ClockPlatform : FakePlatform {
 };
 
 struct LogWorld {
-  RunOptions options;
   MemoryFileSystem files;
   ClockPlatform platform;
-  GameLog log{options, files, platform};
+  Charset charset = Charset::Windows1251;
+  GameLog log{true, FilePaths{"GAME.QST", "GAME.qsv", "GAME.   ", 5}, files, platform};
 
-  LogWorld() {
-    options.write_log = true;
-    options.quest_path = "GAME.QST";
-    options.log_path = "GAME.000";
-    options.log_number_field = 5;
-  }
   std::string file(const std::string& name) const {
     const std::string* content = files.find(name);
     return content ? *content : "<missing>";
@@ -53,9 +47,9 @@ TEST(GameLog, NumbersGoOnFromTheFilesAlreadyThere) {
   w.files.add_file("GAME.000", "old zero");
   w.files.add_file("GAME.001", "old one");
 
-  ASSERT_TRUE(w.log.open_game_log());
+  ASSERT_TRUE(w.log.open_game_log(w.charset));
   w.log.close_game_log();
-  ASSERT_TRUE(w.log.open_game_log());  // the second game of the run
+  ASSERT_TRUE(w.log.open_game_log(w.charset));  // the second game of the run
   w.log.close_game_log();
 
   EXPECT_EQ(w.file("GAME.000"), "old zero");
@@ -63,7 +57,7 @@ TEST(GameLog, NumbersGoOnFromTheFilesAlreadyThere) {
   const std::string game = head(w.platform.now) + time_stamp(w.platform.now) + "\r\n0 sec(s).\r\n";
   EXPECT_EQ(w.file("GAME.002"), game);
   EXPECT_EQ(w.file("GAME.003"), game);
-  EXPECT_TRUE(w.options.write_log);
+  EXPECT_TRUE(w.log.enabled());
   EXPECT_TRUE(w.platform.reports.empty());
 }
 
@@ -71,9 +65,9 @@ TEST(GameLog, RecordsShownTextMenusAndTheTimePlayed) {
   for (bool cp866 : {false, true}) {
     SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
     LogWorld w;
-    w.options.cp866_source = cp866;
+    w.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
     const int64_t start = w.platform.now;
-    ASSERT_TRUE(w.log.open_game_log());
+    ASSERT_TRUE(w.log.open_game_log(w.charset));
 
     // A paragraph the screen wrapped into three rows, as the console hands it over.
     w.log.log_text("The first row of a long");
@@ -111,8 +105,8 @@ TEST(GameLog, NoLogWhenEveryNumberIsTaken) {
     std::snprintf(name, sizeof name, "GAME.%03d", i);
     w.files.add_file(name, "taken");
   }
-  EXPECT_FALSE(w.log.open_game_log());
-  EXPECT_FALSE(w.options.write_log);
+  EXPECT_FALSE(w.log.open_game_log(w.charset));
+  EXPECT_FALSE(w.log.enabled());
   ASSERT_EQ(w.platform.reports.size(), 1u);
   EXPECT_EQ(w.platform.reports[0], "GAME.999: File exists");
   for (const auto& [name, content] : w.files.files) EXPECT_EQ(content, "taken") << name;
@@ -120,7 +114,7 @@ TEST(GameLog, NoLogWhenEveryNumberIsTaken) {
 
   // The numbers stay used up for the rest of the run.
   w.files.files.clear();
-  EXPECT_FALSE(w.log.open_game_log());
+  EXPECT_FALSE(w.log.open_game_log(w.charset));
   EXPECT_EQ(w.platform.reports.size(), 2u);
   EXPECT_TRUE(w.files.files.empty());
 }
@@ -128,8 +122,8 @@ TEST(GameLog, NoLogWhenEveryNumberIsTaken) {
 TEST(GameLog, CreationFailureStopsAtOnce) {
   LogWorld w;
   w.files.unreadable.insert("GAME.000");
-  EXPECT_FALSE(w.log.open_game_log());
-  EXPECT_FALSE(w.options.write_log);
+  EXPECT_FALSE(w.log.open_game_log(w.charset));
+  EXPECT_FALSE(w.log.enabled());
   ASSERT_EQ(w.platform.reports.size(), 1u);
   EXPECT_EQ(w.platform.reports[0], "GAME.000: Permission denied");
   EXPECT_EQ(w.files.find("GAME.001"), nullptr);

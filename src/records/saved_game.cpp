@@ -73,24 +73,22 @@ std::string format_count(double count) {
 // code page lacks some CP866 characters and holds a substitute for them.
 class CodePageTrip {
  public:
-  explicit CodePageTrip(const RunOptions& options) : options_(options) {
-    options_.qs1_source = false;
-  }
-  std::string operator()(std::string_view cp866) {
+  explicit CodePageTrip(Charset charset) : charset_(charset) {}
+  std::string operator()(std::string_view cp866) const {
     std::string bytes(cp866);
-    convert_text(bytes.data(), bytes.size(), ConvertMode::ToFile, options_);
-    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, options_);
+    convert_text(bytes.data(), bytes.size(), ConvertMode::ToFile, charset_);
+    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, charset_);
     return bytes;
   }
 
  private:
-  RunOptions options_;
+  Charset charset_;
 };
 
 class ScriptWriter {
  public:
-  ScriptWriter(const VariableStore& store, RunOptions& options, std::vector<std::string>* lost)
-      : trip_(options), lost_(lost) {
+  ScriptWriter(const VariableStore& store, Charset charset, std::vector<std::string>* lost)
+      : trip_(charset), lost_(lost) {
     const Variable* leave = store.specials().instr_leave_spc;
     if (leave != nullptr) {
       leave_spc_ = leave;
@@ -205,19 +203,19 @@ std::string last_error_message() {
 }  // namespace
 
 std::string saved_game_script(std::string_view resume_label, const VariableStore& store,
-                              RunOptions& options, std::vector<std::string>* lost) {
-  ScriptWriter writer(store, options, lost);
+                              Charset charset, std::vector<std::string>* lost) {
+  ScriptWriter writer(store, charset, lost);
   for (const Variable* v = store.first(); v != nullptr; v = v->next) writer.add_variable(*v);
   writer.add_resume(resume_label);
   return std::move(writer.script());
 }
 
 bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
-               const SourceTable& sources, RunOptions& options, FileSystem& files,
-               Platform& platform, Container& container, std::vector<std::string>* lost) {
-  const std::string script = saved_game_script(resume_label, store, options, lost);
-  std::string bytes = to_file_text(script, options);
-  if (sources.qs2_source) bytes = container.wrap_container(bytes);
+               Charset charset, bool as_container, FileSystem& files, Platform& platform,
+               Container& container, std::vector<std::string>* lost) {
+  const std::string script = saved_game_script(resume_label, store, charset, lost);
+  std::string bytes = to_file_text(script, charset);
+  if (as_container) bytes = container.wrap_container(bytes);
 
   // The old saved game stays until the new one is complete and on disk.
   const std::string temp_name = file_name + ".tmp";

@@ -8,17 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
-#include "source/source_table.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
 
 // Writes the saved-game script for the store's current state to file_name, with
-// resume_label in the final goto; wraps it in a qs2 container when
-// sources.qs2_source. The new file is written beside the old one and takes its place
+// resume_label in the final goto, in the quest's character set; wraps it in a qs2
+// container when the quest was one. The new file is written beside the old one and takes its place
 // only once it is complete, so a failed save leaves the previous saved game as it was;
 // failures are reported with platform.report(file_name + ": " + message) and give
 // false.
@@ -32,13 +31,12 @@ namespace zok {
 // script then holds a comment line naming it instead (or, for characters the code
 // page lacks, the nearest text it has).
 bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
-               const SourceTable& sources, RunOptions& options, FileSystem& files,
-               Platform& platform, Container& container,
-               std::vector<std::string>* lost = nullptr);
+               Charset charset, bool as_container, FileSystem& files, Platform& platform,
+               Container& container, std::vector<std::string>* lost = nullptr);
 
 // The script save_game writes, in CP866 with LF line ends, before conversion; the
 // names of the variables it cannot bring back are added to *lost.
 std::string saved_game_script(std::string_view resume_label, const VariableStore& store,
-                              RunOptions& options, std::vector<std::string>* lost);
+                              Charset charset, std::vector<std::string>* lost);
 
 }  // namespace zok

@@ -33,7 +33,9 @@ struct Game {
   SourceTable sources;
   LocationTable locations;
   VariableStore store{locations};
-  RunOptions options;
+  Charset charset = Charset::Windows1251;
+  bool container_quest = false;
+  std::string save_path = "GAME.qsv";
   MemoryFileSystem files;
   FakePlatform platform;
   Container container;
@@ -45,7 +47,6 @@ struct Game {
     store.create_visit_counters(true);
     store.create_specials(10, 7, 15, 112);
     container.prepare(std::string(56, 'k'));
-    options.save_path = "GAME.qsv";
   }
 
   Variable* number(std::string_view name, double value) {
@@ -59,11 +60,11 @@ struct Game {
   }
 
   bool save(FileSystem& fs, std::string_view label = "L") {
-    return save_game(options.save_path, label, store, sources, options, fs, platform, container,
+    return save_game(save_path, label, store, charset, container_quest, fs, platform, container,
                      &lost);
   }
   bool save() { return save(files); }
-  std::string script() { return saved_game_script("L", store, options, &lost); }
+  std::string script() { return saved_game_script("L", store, charset, &lost); }
   // The lines that the quest's own variables give, after those of the specials.
   std::string own_lines() {
     const std::string s = script();
@@ -98,7 +99,7 @@ TEST(SavedGame, ScriptOfTheStoreInCreationOrder) {
   for (bool cp866 : {false, true}) {
     SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
     Game g;
-    g.options.cp866_source = cp866;
+    g.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
     g.store.visit_counter(1)->value = 3;  // room was visited three times; L never
     g.number("a", 5);
     g.number("b", 2.5);
@@ -241,7 +242,7 @@ TEST(SavedGame, CharactersTheCodePageLacks) {
   for (bool cp866 : {false, true}) {
     SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
     Game g;
-    g.options.cp866_source = cp866;
+    g.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
     g.text("s", utf8_to_cp866("a═b"));
     g.number(utf8_to_cp866("x─y"), 1);
     ASSERT_TRUE(g.save());
@@ -267,7 +268,7 @@ TEST(SavedGame, Qs2QuestGetsAContainer) {
   ASSERT_TRUE(g.save());
   EXPECT_EQ(*g.files.find("GAME.qsv"), plain);  // a plain quest: readable text
 
-  g.sources.qs2_source = true;
+  g.container_quest = true;
   ASSERT_TRUE(g.save());
   std::string data = *g.files.find("GAME.qsv");
   EXPECT_EQ(data.find("a=5"), std::string::npos);
@@ -355,7 +356,7 @@ TEST(SavedGame, ReplacesTheSaveOnDisk) {
   const fs::path save = dir / "GAME.qsv";
   std::ofstream(save) << "the previous save";
   Game g;
-  g.options.save_path = save.string();
+  g.save_path = save.string();
   g.number("a", 5);
   std::unique_ptr<FileSystem> disk = make_real_file_system();
   ASSERT_TRUE(g.save(*disk));

@@ -7,9 +7,9 @@
 
 namespace zok {
 
-std::string to_file_text(std::string_view cp866, RunOptions& options) {
+std::string to_file_text(std::string_view cp866, Charset charset) {
   std::string converted(cp866);
-  convert_text(converted.data(), converted.size(), ConvertMode::ToFile, options);
+  convert_text(converted.data(), converted.size(), ConvertMode::ToFile, charset);
   std::string out;
   out.reserve(converted.size() + converted.size() / 16 + 2);
   for (char c : converted) {
@@ -19,11 +19,11 @@ std::string to_file_text(std::string_view cp866, RunOptions& options) {
   return out;
 }
 
-bool write_converted_text(OutputFile& file, std::string_view cp866, RunOptions& options) {
-  return file.write(to_file_text(cp866, options));
+bool write_converted_text(OutputFile& file, std::string_view cp866, Charset charset) {
+  return file.write(to_file_text(cp866, charset));
 }
 
-int write_converted(OutputFile& file, RunOptions& options, const char* format, ...) {
+int write_converted(OutputFile& file, Charset charset, const char* format, ...) {
   char buffer[241];
   va_list args;
   va_start(args, format);
@@ -32,7 +32,7 @@ int write_converted(OutputFile& file, RunOptions& options, const char* format, .
   if (count < 0) return count;
   size_t length = static_cast<size_t>(count) < sizeof buffer - 1 ? static_cast<size_t>(count)
                                                                    : sizeof buffer - 1;
-  write_converted_text(file, std::string_view(buffer, length), options);
+  write_converted_text(file, std::string_view(buffer, length), charset);
   return count;
 }
 

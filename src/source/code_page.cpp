@@ -1,7 +1,5 @@
 #include "source/code_page.hpp"
 
-#include "source/qs1.hpp"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,14 +85,13 @@ void win_to_dos(char* bytes, size_t length) {
 
 }  // namespace
 
-void convert_text(char* bytes, size_t length, ConvertMode mode, RunOptions& options) {
+void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset) {
   switch (mode) {
     case ConvertMode::FromFile:
-      if (options.qs1_source) qs1_scramble(bytes, length);
-      if (!options.cp866_source) win_to_dos(bytes, length);
+      if (charset == Charset::Windows1251) win_to_dos(bytes, length);
       break;
     case ConvertMode::ToFile:
-      if (!options.cp866_source) map_bytes(bytes, length, kDosToWin);
+      if (charset == Charset::Windows1251) map_bytes(bytes, length, kDosToWin);
       break;
     case ConvertMode::FileName:
       map_bytes(bytes, length, kDosToWin);

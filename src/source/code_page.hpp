@@ -1,21 +1,21 @@
 #pragma once
 // The one conversion between the character set of quest files and CP866, the set the
-// player works in: Windows-1251 files are mapped to CP866 on reading (after the qs1
-// unscrambling when the quest is in that form), texts the player writes are mapped
-// back, and include file names are mapped to Windows-1251 before they are opened.
+// player works in: Windows-1251 files are mapped to CP866 on reading, texts the player
+// writes are mapped back, and include file names are mapped to Windows-1251 before
+// they are opened.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 
 namespace zok {
 
 enum class ConvertMode {
-  FromFile,  // qs1 unscrambling when options.qs1_source; then 1251 -> 866 unless cp866_source
-  ToFile,    // 866 -> 1251 unless options.cp866_source
-  FileName,  // 866 -> 1251 whatever the options
+  FromFile,  // 1251 -> 866 for a Windows-1251 file
+  ToFile,    // 866 -> 1251 for a Windows-1251 file
+  FileName,  // 866 -> 1251 whatever the file's character set
 };
 
 // The two 256-byte tables, indexed by the byte to convert. Byte 0 maps to 0 in both,
@@ -23,8 +23,7 @@ enum class ConvertMode {
 extern const std::array<uint8_t, 256> kWinToDos;
 extern const std::array<uint8_t, 256> kDosToWin;
 
-// Converts length bytes in place as the mode says. Reads the options, never changes
-// them.
-void convert_text(char* bytes, size_t length, ConvertMode mode, RunOptions& options);
+// Converts length bytes in place as the mode says, for a file in `charset`.
+void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset);
 
 }  // namespace zok

@@ -136,10 +136,8 @@ TEST(CodePageTest, ConvertModesFollowTheOptions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    RunOptions options;
-    options.cp866_source = c.cp866;
     std::string s = c.in;
-    convert_text(s.data(), s.size(), c.mode, options);
+    convert_text(s.data(), s.size(), c.mode, c.cp866 ? Charset::Cp866 : Charset::Windows1251);
     EXPECT_EQ(s, c.out);
   }
 }
@@ -158,22 +156,9 @@ TEST(CodePageTest, LongTextsFollowTheTable) {
     }
     std::string expected = s;
     for (char& c : expected) c = static_cast<char>(kWinToDos[static_cast<uint8_t>(c)]);
-    RunOptions options;
-    convert_text(s.data(), s.size(), ConvertMode::FromFile, options);
+    convert_text(s.data(), s.size(), ConvertMode::FromFile, Charset::Windows1251);
     ASSERT_EQ(s, expected) << "round " << round;
   }
-}
-
-TEST(CodePageTest, FromFileUnscramblesQs1FirstAndLeavesOptionsAlone) {
-  RunOptions options;
-  options.qs1_source = true;
-  std::string plain = "pln \xCF\xF0\xE8\xE2\xE5\xF2\r\n";  // Привет in 1251
-  std::string s = plain;
-  qs1_scramble(s.data(), s.size());
-  ASSERT_NE(s, plain);
-  convert_text(s.data(), s.size(), ConvertMode::FromFile, options);
-  EXPECT_EQ(s, "pln " + utf8_to_cp866("Привет") + "\r\n");
-  EXPECT_TRUE(options.qs1_source);
 }
 
 TEST(Qs1Test, ScramblerIsItsOwnInverseAndKeepsLines) {

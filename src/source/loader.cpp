@@ -9,6 +9,7 @@
 #include "source/comment_pass.hpp"
 #include "source/include_expansion.hpp"
 #include "source/include_lookup.hpp"
+#include "source/qs1.hpp"
 
 namespace zok {
 
@@ -80,7 +81,7 @@ class LoaderIncludes : public IncludeProvider {
                              name_as_written);
       return nullptr;
     }
-    convert_text(data->data(), data->size(), ConvertMode::FromFile, loader_.options_);
+    loader_.prepare_bytes(*data);
     return std::make_unique<std::string>(std::move(*data));
   }
 
@@ -105,19 +106,31 @@ void QuestLoader::report_include(int kind, std::string_view name) {
   screen.set_attr(saved);
 }
 
-int QuestLoader::load_quest(const std::string& path, LoadMode mode) {
+void QuestLoader::prepare_bytes(std::string& data) const {
+  if (options_.qs1) qs1_scramble(data.data(), data.size());
+  convert_text(data.data(), data.size(), ConvertMode::FromFile, options_.charset);
+}
+
+std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
   FileResult result;
   std::optional<std::string> data = files_.read_file(path, &result);
   if (!data) {
     platform_.report(path + ": " + result.message);
-    return kLoadFailed;
+    return std::nullopt;
   }
   if (data->size() > max_text_size_ - 1 - kAppendedEnd.size()) {
     platform_.report(path + ": File too large");
-    return kLoadFailed;
+    return std::nullopt;
   }
-  if (mode == LoadMode::SaveFile) return load_save_script(*data);
+  return data;
+}
 
+int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
+  std::optional<std::string> data = read_whole(path);
+  if (!data) return kLoadFailed;
+
+  QuestFacts found;
+  found.charset = options_.charset;
   int unwrapped = container_.unwrap_container(*data, ContainerMode::QuestFile);
   if (unwrapped == kUnsupportedVersion) {
     platform_.screen().write(unsupported_message());
@@ -127,11 +140,8 @@ int QuestLoader::load_quest(const std::string& path, LoadMode mode) {
     platform_.screen().write(damaged_message());
     return kDamagedContainer;
   }
-  if (unwrapped == kContainerValid) {
-    sources_.qs2_source = true;
-    options_.trace = false;
-  }
-  convert_text(data->data(), data->size(), ConvertMode::FromFile, options_);
+  found.container = unwrapped == kContainerValid;
+  prepare_bytes(*data);
 
   reported_.clear();
   std::string text;
@@ -145,21 +155,23 @@ int QuestLoader::load_quest(const std::string& path, LoadMode mode) {
   }
   sources_.entries.clear();
   sources_.entries.push_back(SourceBuffer{std::move(text)});
-  options_.qs1_source = false;
+  if (facts != nullptr) *facts = found;
   return kLoaded;
 }
 
-int QuestLoader::load_save_script(std::string& data) {
+int QuestLoader::load_save_script(const std::string& path, const QuestFacts& quest) {
+  std::optional<std::string> data = read_whole(path);
+  if (!data) return kLoadFailed;
   sources_.restore_buffer.reset();
-  int unwrapped = container_.unwrap_container(data, ContainerMode::SaveFile);
-  bool accepted =
-      unwrapped == kContainerValid || (unwrapped == kNotContainer && !sources_.qs2_source);
+  int unwrapped = container_.unwrap_container(*data, ContainerMode::SaveFile);
+  bool accepted = unwrapped == kContainerValid || (unwrapped == kNotContainer && !quest.container);
   if (!accepted) return unwrapped;
-  convert_text(data.data(), data.size(), ConvertMode::FromFile, options_);
+  // A saved game is never scrambled.
+  convert_text(data->data(), data->size(), ConvertMode::FromFile, quest.charset);
   std::string text;
-  text.reserve(1 + data.size() + kAppendedEnd.size());
+  text.reserve(1 + data->size() + kAppendedEnd.size());
   text.push_back('\0');
-  text.append(data);
+  text.append(*data);
   text.append(kAppendedEnd);
   sources_.restore_buffer = SourceBuffer{std::move(text)};
   return kLoaded;

@@ -6,18 +6,23 @@
 // game's script into the restore buffer.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
 #include "source/source_table.hpp"
 
 namespace zok {
 
-enum class LoadMode { QuestFile, SaveFile };
+// What loading the quest file found out; its saved games are read and written by it.
+struct QuestFacts {
+  bool container = false;  // the quest file was a qs2 container
+  Charset charset = Charset::Windows1251;  // the character set of the quest's text
+};
 
 // Results of load_quest.
 inline constexpr int kLoaded = 0;
@@ -38,26 +43,28 @@ inline constexpr uint8_t kIncludeReportAttr = 11;
 
 class QuestLoader {
  public:
-  QuestLoader(RunOptions& options, FileSystem& files, Platform& platform, Container& container,
-              SourceTable& sources)
+  QuestLoader(const SourceOptions& options, FileSystem& files, Platform& platform,
+              Container& container, SourceTable& sources)
       : options_(options), files_(files), platform_(platform), container_(container),
         sources_(sources) {}
 
-  // QuestFile: reads the quest into sources.entries[0] (entries then holds exactly that
-  // one text); a container sets sources.qs2_source and clears options.trace; at the end
-  // options.qs1_source is cleared. A file that cannot be read is reported through
+  // Reads the quest into sources.entries[0] (entries then holds exactly that one
+  // text), unscrambling it and its includes with option c; *facts (when given) gets
+  // what the load found out. A file that cannot be read is reported through
   // platform.report ("path: message") with result 1; an unsupported or damaged
   // container prints its message on the screen with result 2 or 3, and entries is left
   // as it was.
-  // SaveFile: reads a save script into sources.restore_buffer, with no includes and no
-  // comment removal. A container is accepted; a plain script only when the quest was
-  // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
-  // cannot be read is still reported), and there is no restore buffer.
   // An include that is nested too deep, is an unsupported or damaged container, or
   // would make the text too long (longer than kMaxTextSize, or longer than the quest
   // file by more than kMaxIncludeGrowth) stays in the text and is reported once on the
   // screen in the error colour.
-  int load_quest(const std::string& path, LoadMode mode);
+  int load_quest(const std::string& path, QuestFacts* facts = nullptr);
+  // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
+  // no includes and no comment removal. A container is accepted; a plain script only
+  // when the quest was not a container. Otherwise the result is 1, 2 or 3 with no
+  // message (a file that cannot be read is still reported), and there is no restore
+  // buffer.
+  int load_save_script(const std::string& path, const QuestFacts& quest);
 
   // For tests: a smaller nesting limit, text size limit and growth by includes.
   void set_limits(int max_include_depth, size_t max_text_size,
@@ -70,11 +77,16 @@ class QuestLoader {
  private:
   friend class LoaderIncludes;
 
-  int load_save_script(std::string& data);
+  // The bytes of a quest file or include as CP866: unscrambled with option c, then
+  // converted from the quest's character set.
+  void prepare_bytes(std::string& data) const;
+  // The whole file; reported ("path: message") and nullopt when it cannot be read or
+  // is too large.
+  std::optional<std::string> read_whole(const std::string& path);
   // Writes one include report line in the error colour, once per kind and name.
   void report_include(int kind, std::string_view name);
 
-  RunOptions& options_;
+  const SourceOptions& options_;
   FileSystem& files_;
   Platform& platform_;
   Container& container_;

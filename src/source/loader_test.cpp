@@ -26,8 +26,7 @@ std::string test_key() {
 // Russian text as a Windows-1251 quest file holds it.
 std::string cp1251(std::string_view utf8) {
   std::string s = utf8_to_cp866(utf8);
-  RunOptions any;
-  convert_text(s.data(), s.size(), ConvertMode::FileName, any);
+  convert_text(s.data(), s.size(), ConvertMode::FileName, Charset::Windows1251);
   return s;
 }
 
@@ -39,10 +38,15 @@ class LoaderTest : public ::testing::Test {
  protected:
   LoaderTest() { container.prepare(test_key()); }
 
-  int load(const std::string& path = "quest.qst", LoadMode mode = LoadMode::QuestFile) {
+  int load(const std::string& path = "quest.qst") {
     QuestLoader loader(options, files, platform, container, sources);
     loader.set_limits(max_depth, kMaxTextSize);
-    return loader.load_quest(path, mode);
+    return loader.load_quest(path, &facts);
+  }
+  // Loads a saved game of a quest known by `quest`.
+  int load_save(const std::string& path) {
+    QuestLoader loader(options, files, platform, container, sources);
+    return loader.load_save_script(path, quest);
   }
   std::string text() const {
     return sources.entries.empty() ? std::string("<none>") : sources.entries[0].bytes;
@@ -57,7 +61,9 @@ class LoaderTest : public ::testing::Test {
     return lines;
   }
 
-  RunOptions options;
+  SourceOptions options;
+  QuestFacts facts;  // what the last load of a quest found out
+  QuestFacts quest;  // the quest whose saved games load_save reads
   MemoryFileSystem files;
   FakePlatform platform;
   Container container;
@@ -85,13 +91,13 @@ TEST_F(LoaderTest, PlainQuests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     files.add_file("quest.qst", c.file);
-    options.cp866_source = c.cp866;
+    options.charset = c.cp866 ? Charset::Cp866 : Charset::Windows1251;
     ASSERT_EQ(load(), kLoaded);
     EXPECT_EQ(text(), prepared(c.text));
     EXPECT_EQ(sources.count(), 1u);
   }
   EXPECT_EQ(prepared("").size(), 8u);
-  EXPECT_FALSE(sources.qs2_source);
+  EXPECT_FALSE(facts.container);
   EXPECT_TRUE(screen_lines().empty());
 }
 
@@ -183,7 +189,7 @@ TEST_F(LoaderTest, AFileThatIncludesItselfTwiceStopsAtTheGrowthLimit) {
   files.add_file("twice.qst", "x include \"twice.qst\" include \"twice.qst\"\r\n");
   QuestLoader loader(options, files, platform, container, sources);
   loader.set_limits(kMaxIncludeDepth, kMaxTextSize, 1000);
-  ASSERT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  ASSERT_EQ(loader.load_quest("quest.qst"), kLoaded);
   const std::string& t = text();
   const size_t quest_size = files.find("quest.qst")->size();
   EXPECT_LE(t.size(), 1 + quest_size + 7 + 1000);
@@ -212,7 +218,7 @@ TEST_F(LoaderTest, ContainersAsIncludes) {
   EXPECT_EQ(text(),
             prepared(utf8_to_cp866("pln Тайна\r\n\r\n") +
                      "include \"bad.qs2\"\r\ninclude \"bad.qs2\"\r\ninclude \"new.qs2\"\r\n"));
-  EXPECT_FALSE(sources.qs2_source);  // only the quest file itself counts
+  EXPECT_FALSE(facts.container);  // only the quest file itself counts
   std::vector<std::string> lines = screen_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
@@ -228,7 +234,7 @@ TEST_F(LoaderTest, TextLongerThanTheLimitKeepsTheInclude) {
   files.add_file("small.qst", "s");
   QuestLoader loader(options, files, platform, container, sources);
   loader.set_limits(kMaxIncludeDepth, 90);
-  ASSERT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  ASSERT_EQ(loader.load_quest("quest.qst"), kLoaded);
   EXPECT_EQ(text(), prepared("include \"big.qst\"\r\ns\r\n"));
   ASSERT_EQ(screen_lines().size(), 1u);
   EXPECT_EQ(screen_lines()[0].substr(0, 18), "include \"big.qst\":");
@@ -239,12 +245,12 @@ TEST_F(LoaderTest, AQuestLongerThanPositionsReachIsRefused) {
   files.add_file("quest.qst", std::string(100, 'q'));
   QuestLoader loader(options, files, platform, container, sources);
   loader.set_limits(kMaxIncludeDepth, 100);
-  EXPECT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoadFailed);
+  EXPECT_EQ(loader.load_quest("quest.qst"), kLoadFailed);
   EXPECT_EQ(platform.reports, std::vector<std::string>{"quest.qst: File too large"});
   EXPECT_TRUE(sources.entries.empty());
   // 92 bytes and the 8 of the leading NUL and the appended end fit exactly.
   files.add_file("quest.qst", std::string(92, 'q'));
-  EXPECT_EQ(loader.load_quest("quest.qst", LoadMode::QuestFile), kLoaded);
+  EXPECT_EQ(loader.load_quest("quest.qst"), kLoaded);
   EXPECT_EQ(text().size(), 100u);
 }
 
@@ -286,7 +292,6 @@ TEST_F(LoaderTest, DamagedQuestContainers) {
     EXPECT_EQ(screen_lines(), std::vector<std::string>{utf8_to_cp866(message)});
     EXPECT_EQ(platform.screen().col(), 1);  // the message ends with CR LF
     EXPECT_TRUE(sources.entries.empty());
-    EXPECT_FALSE(sources.qs2_source);
   }
 }
 
@@ -320,11 +325,9 @@ TEST_F(LoaderTest, QuestInAContainer) {
   const std::string expected = text();
 
   files.add_file("quest.dat", container.wrap_container(plain));
-  options.trace = true;
   ASSERT_EQ(load("quest.dat"), kLoaded);
   EXPECT_EQ(text(), expected);
-  EXPECT_TRUE(sources.qs2_source);
-  EXPECT_FALSE(options.trace);
+  EXPECT_TRUE(facts.container);
 }
 
 TEST_F(LoaderTest, Qs1QuestAndItsIncludesAreUnscrambled) {
@@ -334,16 +337,15 @@ TEST_F(LoaderTest, Qs1QuestAndItsIncludesAreUnscrambled) {
   qs1_scramble(part.data(), part.size());
   files.add_file("quest.qs1", quest);
   files.add_file("part.qs1", part);
-  options.qs1_source = true;
+  options.qs1 = true;
   ASSERT_EQ(load("quest.qs1"), kLoaded);
   EXPECT_EQ(text(), prepared(utf8_to_cp866("pln a\r\npln Б\r\n\r\n")));
-  EXPECT_FALSE(options.qs1_source);
 }
 
 TEST_F(LoaderTest, PlainQuestLoadedWithOptionCComesOutScrambled) {
   files.add_file("quest.qst", "pln a\r\n");
-  options.qs1_source = true;
-  options.cp866_source = true;
+  options.qs1 = true;
+  options.charset = Charset::Cp866;
   ASSERT_EQ(load(), kLoaded);
   std::string scrambled = "pln a\r\n";
   qs1_scramble(scrambled.data(), scrambled.size());
@@ -359,25 +361,25 @@ TEST_F(LoaderTest, SaveScripts) {
   files.add_file("damaged.qsv", damaged);
 
   // A plain quest: a plain script as it is (no includes, no comment removal).
-  ASSERT_EQ(load("plain.qsv", LoadMode::SaveFile), kLoaded);
+  ASSERT_EQ(load_save("plain.qsv"), kLoaded);
   ASSERT_TRUE(sources.restore_buffer);
   EXPECT_EQ(sources.restore_buffer->bytes, prepared(script));
   EXPECT_TRUE(sources.entries.empty());
 
-  ASSERT_EQ(load("wrapped.qsv", LoadMode::SaveFile), kLoaded);
+  ASSERT_EQ(load_save("wrapped.qsv"), kLoaded);
   EXPECT_EQ(sources.restore_buffer->bytes, prepared(";" + std::string(53, ' ') + "\r\n" + script));
 
   // A qs2 quest takes only containers.
-  sources.qs2_source = true;
-  EXPECT_EQ(load("plain.qsv", LoadMode::SaveFile), kNotContainer);
+  quest.container = true;
+  EXPECT_EQ(load_save("plain.qsv"), kNotContainer);
   EXPECT_FALSE(sources.restore_buffer);
-  EXPECT_EQ(load("damaged.qsv", LoadMode::SaveFile), kDamagedContainer);
-  ASSERT_EQ(load("wrapped.qsv", LoadMode::SaveFile), kLoaded);
+  EXPECT_EQ(load_save("damaged.qsv"), kDamagedContainer);
+  ASSERT_EQ(load_save("wrapped.qsv"), kLoaded);
   EXPECT_TRUE(sources.restore_buffer);
 
   EXPECT_TRUE(screen_lines().empty());
   EXPECT_TRUE(platform.reports.empty());
-  EXPECT_EQ(load("missing.qsv", LoadMode::SaveFile), kLoadFailed);
+  EXPECT_EQ(load_save("missing.qsv"), kLoadFailed);
   EXPECT_EQ(platform.reports, std::vector<std::string>{"missing.qsv: No such file or directory"});
 }
 
@@ -401,7 +403,7 @@ TEST_F(LoaderTest, PackedQuestsLoadLikeTheirSource) {
   EXPECT_EQ(text(), expected);
   // qs1 applies to includes as well: the author packs them too.
   ASSERT_EQ(pack_quest("part.qst", "qs1", "part.qst", files, test_key(), &error), 0);
-  options.qs1_source = true;
+  options.qs1 = true;
   ASSERT_EQ(load("quest.qs1"), kLoaded);
   EXPECT_EQ(text(), expected);
 }
@@ -494,9 +496,9 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
     files.add_file("e.q", damaged);
     if (rng() % 5 == 0) quest = container.wrap_container(quest);
     files.add_file("quest.q", quest);
-    RunOptions reference_options;
-    reference_options.qs1_source = rng() % 5 == 0;
-    reference_options.cp866_source = rng() % 3 == 0;
+    SourceOptions reference_options;
+    reference_options.qs1 = rng() % 5 == 0;
+    reference_options.charset = rng() % 3 == 0 ? Charset::Cp866 : Charset::Windows1251;
     options = reference_options;
     max_depth = 3;
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_options.hpp"
+#include "options/run_options.hpp"
+#include "source/qs1.hpp"
 #include "source/code_page.hpp"
 #include "source/container.hpp"
 
@@ -54,7 +55,7 @@ using ReadInclude = std::function<std::optional<std::string>(const std::string&)
 // The prepared text of a quest file's bytes (QuestFile mode), or nullopt with the
 // container result 2 or 3 in *failure. Includes nested deeper than max_depth, and
 // includes that are unsupported or damaged containers, stay in the text.
-inline std::optional<std::string> prepare_quest(std::string file, RunOptions& options,
+inline std::optional<std::string> prepare_quest(std::string file, const SourceOptions& options,
                                                 const Container& container,
                                                 const ReadInclude& read, int max_depth,
                                                 int* failure = nullptr) {
@@ -63,7 +64,8 @@ inline std::optional<std::string> prepare_quest(std::string file, RunOptions& op
     if (failure) *failure = r;
     return std::nullopt;
   }
-  convert_text(file.data(), file.size(), ConvertMode::FromFile, options);
+  if (options.qs1) qs1_scramble(file.data(), file.size());
+  convert_text(file.data(), file.size(), ConvertMode::FromFile, options.charset);
   std::string t = std::string(1, '\0') + file + "\r\nend\r\n";
   std::vector<int> depth(t.size(), 0);
 
@@ -81,7 +83,7 @@ inline std::optional<std::string> prepare_quest(std::string file, RunOptions& op
       pos = m + 7;
       continue;
     }
-    convert_text(t.data() + q + 1, close - q - 1, ConvertMode::FileName, options);
+    convert_text(t.data() + q + 1, close - q - 1, ConvertMode::FileName, options.charset);
     const std::string name = t.substr(q + 1, close - q - 1);
     const int level = depth[m] + 1;
     std::optional<std::string> content;
@@ -94,7 +96,8 @@ inline std::optional<std::string> prepare_quest(std::string file, RunOptions& op
       pos = m + 7;
       continue;
     }
-    convert_text(content->data(), content->size(), ConvertMode::FromFile, options);
+    if (options.qs1) qs1_scramble(content->data(), content->size());
+    convert_text(content->data(), content->size(), ConvertMode::FromFile, options.charset);
     t.replace(m, close + 1 - m, *content);
     depth.erase(depth.begin() + static_cast<long>(m), depth.begin() + static_cast<long>(close + 1));
     depth.insert(depth.begin() + static_cast<long>(m), content->size(), level);

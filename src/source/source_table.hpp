@@ -22,8 +22,6 @@ struct SourceBuffer {
 struct SourceTable {
   std::vector<SourceBuffer> entries;
   std::optional<SourceBuffer> restore_buffer;
-  // Set when the quest file was a qs2 container; never cleared.
-  bool qs2_source = false;
 
   uint32_t count() const { return static_cast<uint32_t>(entries.size()); }
   void reset() {
