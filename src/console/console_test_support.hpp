@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "platform/cp866.hpp"
 #include "platform/fake_platform.hpp"
+#include "state/label_list_test_support.hpp"
 
 namespace zok::testing {
 
@@ -45,15 +46,12 @@ struct RecordingLog : LogSink {
 // their visit counters and the special variables made as at the start of a game;
 // zok_delay starts at 0.
 struct Bench {
-  SourceTable sources;
-  LocationTable locations;
+  LabelList locations;
   VariableStore store{locations};
   SnoopPlatform platform;
   Console console{platform, store};
 
-  explicit Bench(const std::string& quest = "") {
-    sources.entries.push_back(SourceBuffer{std::string(1, '\0') + quest});
-    locations.build(sources);
+  explicit Bench(const std::string& quest = "") : locations(quest) {
     store.create_visit_counters(true);
     store.create_specials(0, 7, 15, 112);
     console.set_authors_keys(true);

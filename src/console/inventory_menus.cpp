@@ -101,7 +101,7 @@ uint32_t Console::use_menu() {
   static const std::string none = utf8_to_cp866("(нет доступных действий с предметами)");
   static const std::string choose_item = utf8_to_cp866("Выберите предмет:");
   static const std::string choose_action = utf8_to_cp866("Выберите действие:");
-  const LocationTable& locations = store_.locations();
+  const LocationNames& locations = store_.locations();
   const uint32_t no_location = locations.count();
 
   set_text_color(styles_.text);

@@ -81,7 +81,6 @@ bool Engine::start_game(bool first) {
     show_notice("\r[detecting locations]");
     platform_.screen().clear_to_eol();
     saved_common_index_ = locations_.build(sources_);
-    locations_.common_index = saved_common_index_;
     store_.create_visit_counters(options_.play.count_prefix);
     const Styles& s = console_.styles();
     store_.create_specials(options_.play.delay_default, s.text, s.button, s.cursor);
@@ -94,7 +93,7 @@ bool Engine::start_game(bool first) {
   store_.assign_number(2, false, "fp_prec", AssignMode::Set);
   store_.set_text(*sv.tokens_delim, " ,!.?\"");
   sv.zok_delay->value = options_.play.delay_default;
-  locations_.common_index = saved_common_index_;
+  store_.set_common_location(saved_common_index_);
   sv.inv->value = 1;
   sv.text_color->value = s.text;
   sv.button_color->value = s.button;
@@ -173,10 +172,10 @@ void Engine::run_game(uint32_t next) {
   ExecutorState& st = executor_.state;
   const uint32_t count = locations_.count();
   do {
-    if (locations_.common_index < count && st.new_entry && !st.resume_pending && next < count) {
+    if (store_.common_location() < count && st.new_entry && !st.resume_pending && next < count) {
       const Location& loc = locations_.at(next);
       calls_.push_frame(next, loc.slot, loc.start, true);
-      next = locations_.common_index;
+      next = store_.common_location();
       st.new_entry = false;
     }
     next = executor_.run_location(next);

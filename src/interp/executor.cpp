@@ -146,7 +146,7 @@ uint32_t Executor::run_location(uint32_t location) {
   }
   if (state.keep_visit_count) {
     state.keep_visit_count = false;
-  } else if (state.count_visits && location < count && location != locations_.common_index) {
+  } else if (state.count_visits && location < count && location != store_.common_location()) {
     if (Variable* v = store_.visit_counter(location)) v->value += 1;
   }
   if (run.slot == 0 && sources_.count() > 0) {

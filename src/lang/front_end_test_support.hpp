@@ -15,12 +15,12 @@
 #include "lang/substitution.hpp"
 #include "platform/cp866.hpp"
 #include "platform/fake_platform.hpp"
+#include "state/label_list_test_support.hpp"
 
 namespace zok::testing {
 
 struct FrontEnd {
-  SourceTable sources;
-  LocationTable locations;
+  LabelList locations;
   VariableStore store{locations};
   FakePlatform platform;
   Console console{platform, store};
@@ -30,8 +30,6 @@ struct FrontEnd {
   std::unique_ptr<char[]> buffer;
 
   FrontEnd() {
-    sources.entries.push_back(SourceBuffer{std::string(1, '\0')});
-    locations.build(sources);
     store.create_specials(0, 7, 15, 112);
   }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 namespace zok {
@@ -59,5 +60,28 @@ size_t find_char_or_end(std::string_view s, char ch);
 // marker bytes 0x1D and 0x08 in a mask act like `?` and `*`. The last segment after a
 // `*` only has to occur somewhere in the rest of the string.
 int mask_match(std::string_view first, std::string_view second, int which);
+
+// Hash and equality of names under case folding, for tables keyed by a name as
+// written and searched with any view of it (no copy, no allocation per lookup).
+// Both sit on every lookup of a variable or a label, so they are inline.
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    // FNV-1a over the folded bytes, so that names equal under folding hash alike.
+    const auto& ft = fold_table();
+    uint64_t h = 1469598103934665603ull;
+    for (char c : name) {
+      h ^= ft[static_cast<uint8_t>(c)];
+      h *= 1099511628211ull;
+    }
+    return static_cast<size_t>(h);
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return compare_nocase(a, b) == 0;
+  }
+};
 
 }  // namespace zok

@@ -15,6 +15,7 @@
 #include "platform/cp866.hpp"
 #include "platform/fake_platform.hpp"
 #include "platform/memory_file_system.hpp"
+#include "source/location_table.hpp"
 
 namespace zok {
 namespace {

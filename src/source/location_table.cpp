@@ -103,8 +103,7 @@ uint32_t LocationTable::build(const SourceTable& sources) {
     }
   }
 
-  common_index = have_common ? common : count();
-  return common_index;
+  return have_common ? common : count();
 }
 
 std::string_view LocationTable::name(uint32_t index) const {

@@ -12,32 +12,10 @@
 #include <vector>
 
 #include "lexicon/fold.hpp"
+#include "state/location_names.hpp"
 #include "source/source_table.hpp"
 
 namespace zok {
-
-// Hash and equality of names under case folding, for tables keyed by a name as
-// written and searched with any view of it (no copy, no allocation per lookup).
-// Both sit on every lookup of a variable or a label, so they are inline.
-struct FoldedHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const {
-    // FNV-1a over the folded bytes, so that names equal under folding hash alike.
-    const auto& ft = fold_table();
-    uint64_t h = 1469598103934665603ull;
-    for (char c : name) {
-      h ^= ft[static_cast<uint8_t>(c)];
-      h *= 1099511628211ull;
-    }
-    return static_cast<size_t>(h);
-  }
-};
-struct FoldedEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const {
-    return compare_nocase(a, b) == 0;
-  }
-};
 
 struct Location {
   uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
@@ -47,33 +25,29 @@ struct Location {
   uint8_t last_button = 0;   // the button chosen the last time its menu was shown
 };
 
-class LocationTable {
+class LocationTable final : public LocationNames {
  public:
   // Scans every loaded text for labels (a ':' that is the first character of a line
   // other than blanks and tabs) and fills the table; returns the index of the last
   // label named `common` (any case), or count() when there is none. A label's name
   // runs to the first '&', CR, LF, NUL or ';', trimmed of blanks and tabs; after a
   // label the scan goes on just past its terminator (2 bytes for CR or NUL, 1 for LF or
-  // '&', never beyond the text's end), so `:a&:b` defines two locations. Also sets
-  // common_index to the result. The table refers to the texts of sources from then on.
+  // '&', never beyond the text's end), so `:a&:b` defines two locations. The table
+  // refers to the texts of sources from then on.
   uint32_t build(const SourceTable& sources);
 
-  uint32_t count() const { return static_cast<uint32_t>(locations_.size()); }
+  uint32_t count() const override { return static_cast<uint32_t>(locations_.size()); }
   Location& at(uint32_t index) { return locations_[index]; }
   const Location& at(uint32_t index) const { return locations_[index]; }
   // The label of a location as written.
-  std::string_view name(uint32_t index) const;
+  std::string_view name(uint32_t index) const override;
 
   // The first location whose label equals name under case folding, or count().
   // Constant time on average, whatever the number of labels.
-  uint32_t find_location(std::string_view name) const;
+  uint32_t find_location(std::string_view name) const override;
 
   // Locations whose label begins with `use_` (any case), in text order.
-  const std::vector<uint32_t>& use_locations() const { return use_locations_; }
-
-  // The location selected as common: build's result at the start of every game;
-  // assigning the special variable `common` changes it. count() means none.
-  uint32_t common_index = 0;
+  const std::vector<uint32_t>& use_locations() const override { return use_locations_; }
 
  private:
   const SourceTable* sources_ = nullptr;

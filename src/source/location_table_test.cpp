@@ -65,7 +65,6 @@ TEST(LocationTable, FindsLabelsAndWhereTheirStatementsBegin) {
     for (uint32_t i = 0; i < loc.count(); ++i) bodies.push_back(body_of(src, loc, i));
     EXPECT_EQ(bodies, c.bodies);
     EXPECT_EQ(common, loc.count());
-    EXPECT_EQ(loc.common_index, loc.count());
   }
 }
 
@@ -104,7 +103,6 @@ TEST(LocationTable, TheLastCommonLabelIsCommon) {
   SourceTable src = table_of(":COMMON\r\n:a\r\n:Common\r\n:b\r\n");
   LocationTable loc;
   EXPECT_EQ(loc.build(src), 2u);
-  EXPECT_EQ(loc.common_index, 2u);
 
   SourceTable one = table_of(":start\r\n  :common \r\n");
   EXPECT_EQ(loc.build(one), 1u);

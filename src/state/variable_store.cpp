@@ -32,7 +32,7 @@ std::string_view format_whole(double value, char (&buf)[330]) {
 
 }  // namespace
 
-VariableStore::VariableStore(LocationTable& locations) : locations_(locations) {}
+VariableStore::VariableStore(const LocationNames& locations) : locations_(locations) {}
 
 VariableStore::~VariableStore() {
   Variable* v = first_;
@@ -186,7 +186,7 @@ void VariableStore::select_common(double value) {
     label.append(format_whole(value, digits));
     wanted = label;
   }
-  locations_.common_index = locations_.find_location(wanted);
+  common_location_ = locations_.find_location(wanted);
 }
 
 void VariableStore::set_precision(int digits) {

@@ -13,7 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "source/location_table.hpp"
+#include "lexicon/fold.hpp"
+#include "state/location_names.hpp"
 
 namespace zok {
 
@@ -82,7 +83,7 @@ struct SpecialVariables {
 
 class VariableStore {
  public:
-  explicit VariableStore(LocationTable& locations);
+  explicit VariableStore(const LocationNames& locations);
   ~VariableStore();
   VariableStore(const VariableStore&) = delete;
   VariableStore& operator=(const VariableStore&) = delete;
@@ -152,7 +153,13 @@ class VariableStore {
   const std::string& list_format() const { return list_format_; }
   const std::string& text_format() const { return text_format_; }
 
-  LocationTable& locations() { return locations_; }
+  const LocationNames& locations() const { return locations_; }
+
+  // The location selected as common (locations().count() for none): assigning the
+  // special variable `common` selects `common` or `common_N`; the game loop sets it at
+  // the start of every game.
+  uint32_t common_location() const { return common_location_; }
+  void set_common_location(uint32_t location) { common_location_ = location; }
 
  private:
   // Variables of one name, newest last; one table for non-items, one for items,
@@ -200,7 +207,8 @@ class VariableStore {
   // Rebuilds list_format and text_format for n digits after the point.
   void set_precision(int digits);
 
-  LocationTable& locations_;
+  const LocationNames& locations_;
+  uint32_t common_location_ = 0;
   StyleHook* style_hook_ = nullptr;
   SpecialVariables specials_;
   std::vector<Variable*> visit_counters_;

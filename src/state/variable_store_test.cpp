@@ -7,20 +7,17 @@
 #include <vector>
 
 #include "platform/cp866.hpp"
+#include "state/label_list_test_support.hpp"
 
 namespace zok {
 namespace {
 
 // A store over the locations of a quest text.
 struct World {
-  SourceTable sources;
-  LocationTable locations;
+  testing::LabelList locations;
   VariableStore store{locations};
 
-  explicit World(const std::string& text = "") {
-    sources.entries.push_back(SourceBuffer{std::string(1, '\0') + text});
-    locations.build(sources);
-  }
+  explicit World(const std::string& text = "") : locations(text) {}
 };
 
 struct RecordingHook : StyleHook {
@@ -275,7 +272,7 @@ TEST(VariableStore, AssigningCommonSelectsTheCommonLocation) {
   World w(":common\r\n:start\r\n:Common_3\r\n:COMMON_-1\r\n:common_3\r\n");
   VariableStore& s = w.store;
   s.create_specials(10, 7, 15, 112);
-  LocationTable& loc = w.locations;
+  const LocationNames& loc = w.locations;
   const struct {
     double value;
     AssignMode mode;
@@ -291,9 +288,9 @@ TEST(VariableStore, AssigningCommonSelectsTheCommonLocation) {
   };
   for (const auto& st : steps) {
     SCOPED_TRACE(st.value);
-    loc.common_index = 99;  // the search runs on every assignment
+    s.set_common_location(99);  // the search runs on every assignment
     s.assign_number(st.value, false, "COMMON", st.mode);
-    EXPECT_EQ(loc.common_index, st.index);
+    EXPECT_EQ(s.common_location(), st.index);
   }
   EXPECT_EQ(s.specials().common->value, 3);
 }
