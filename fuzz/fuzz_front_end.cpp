@@ -21,39 +21,40 @@ namespace {
 
 constexpr int kMaxStatements = 64;
 
-void check_records(const Analyser& a, const StatementSpan& span) {
-  if (a.record_count > kMaxRecords) broken("at most 254 records");
-  if (span.end > a.cur_len) broken("a statement ends inside its text");
-  for (int i = 0; i < a.record_count; ++i) {
-    const LineRecord& r = a.records[i];
-    if (r.start > a.cur_len || r.end > a.cur_len) broken("a record lies inside its text");
+void check_records(const testing::FrontEnd& fe) {
+  const Statement& st = fe.st;
+  if (st.record_count > kMaxRecords) broken("at most 254 records");
+  if (st.span.end > fe.length) broken("a statement ends inside its text");
+  for (int i = 0; i < st.record_count; ++i) {
+    const LineRecord& r = st.records[i];
+    if (r.start > fe.length || r.end > fe.length) broken("a record lies inside its text");
   }
-  if (a.cur_pos > a.cur_len) broken("the cursor stays inside the text");
+  if (fe.pos > fe.length) broken("the cursor stays inside the text");
 }
 
 // What the executor does with the analysed statement, as far as the front end goes.
 void carry_out(testing::FrontEnd& fe) {
-  Analyser& a = fe.analyser;
+  const Statement& a = fe.st;
   if (a.record_count == 0) return;
   const LineRecord& r0 = a.records[0];
   if (r0.kind == RecordKind::Let && a.record_count >= 2) {
-    std::string name(a.text(r0));
-    if (Variable* source = fe.store.find_variable_of_type(a.text(a.records[1]), false, true)) {
+    std::string name(a.text_of(r0));
+    if (Variable* source = fe.store.find_variable_of_type(a.text_of(a.records[1]), false, true)) {
       std::string text = source->text;
       fe.store.assign_string(false, name, text);
       return;
     }
     uint32_t index = 1;
-    double value = fe.evaluator.evaluate(index);
+    double value = fe.evaluate(index);
     if (index >= a.record_count) broken("evaluation ends at one of the statement's records");
     fe.store.assign_number(value, false, name, AssignMode::Set);
   } else if (r0.kind == RecordKind::Keyword) {
     if (r0.subtype == KwIf && a.record_count >= 2) {
       uint32_t index = 1;
-      fe.evaluator.evaluate(index);
+      fe.evaluate(index);
       if (index >= a.record_count) broken("evaluation ends at one of the statement's records");
     } else if (r0.subtype <= KwPln && a.record_count >= 2) {
-      fe.console.print_text(a.text(a.records[1]));
+      fe.console.print_text(a.text_of(a.records[1]));
       if (r0.subtype == KwPln || r0.subtype == KwPrintln) fe.console.end_line();
     }
   }
@@ -73,42 +74,38 @@ void run(const uint8_t* data, size_t size) {
   fe.store.create_string(true, VariableKind::Ordinary, "note", "#x$");
 
   fe.load(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  Analyser& a = fe.analyser;
-  if (data[0] & 2) a.else_state = 1;
-  for (int n = 0; n < kMaxStatements && a.cur_pos < a.cur_len; ++n) {
-    const uint32_t before = a.cur_pos;
-    const char* text = a.cur_text;
-    const uint32_t length = a.cur_len;
-
-    fe.substituter.substitute_all();
-    if (a.cur_text != text || a.cur_len != length || a.cur_pos != before)
+  if (data[0] & 2) fe.else_state = ElseState::Holding;
+  const char* text = fe.text;
+  const uint32_t length = fe.length;
+  for (int n = 0; n < kMaxStatements && fe.pos < fe.length; ++n) {
+    const uint32_t before = fe.pos;
+    const bool copy = fe.substitute();
+    if (fe.text != text || fe.length != length || fe.pos != before)
       broken("substitution leaves the cursor as it was");
-    if (fe.substituter.subst_active) {
+    if (copy) {
       if (fe.substituter.copy_text()[0] != '\0') broken("a copy starts with NUL");
-      if (fe.substituter.stmt_end_pos > length) broken("a statement ends inside its text");
-      a.set_text(fe.substituter.copy_text(), fe.substituter.copy_length());
-      a.cur_pos = 1;
-      a.reading_copy = true;
+      if (fe.substituter.statement_end() > length) broken("a statement ends inside its text");
+      fe.enter_copy();
     }
-    StatementSpan span{a.cur_pos, 0};
-    a.analyse_line(span);
-    check_records(a, span);
+    fe.analyse();
+    check_records(fe);
     carry_out(fe);
 
-    if (fe.substituter.subst_active) {
+    if (copy) {
       // Back to the text after the statement, as the executor goes back.
-      a.set_text(text, length);
-      a.reading_copy = false;
-      a.cur_pos = fe.substituter.stmt_end_pos;
-      if (a.skip_rest_of_line) {
-        while (a.cur_pos < a.cur_len && text[a.cur_pos] != '\r') ++a.cur_pos;
-        a.skip_rest_of_line = false;
+      const bool skip_line = fe.st.skip_rest_of_line;
+      fe.text = text;
+      fe.length = length;
+      fe.kind = TextKind::Text;
+      fe.pos = fe.substituter.statement_end();
+      if (skip_line) {
+        while (fe.pos < fe.length && text[fe.pos] != '\r') ++fe.pos;
       }
-      a.check_statement_end();
-      a.cur_pos = std::min(a.cur_pos + a.sep_len, a.cur_len);
+      const StatementEnd e = statement_end_at(text, length, fe.pos);
+      fe.pos = std::min(e.pos + e.sep_len, length);
       fe.substituter.release();
     }
-    if (a.cur_pos <= before && a.cur_pos < a.cur_len) broken("every statement moves the cursor on");
+    if (fe.pos <= before && fe.pos < fe.length) broken("every statement moves the cursor on");
   }
 }
 

@@ -105,6 +105,8 @@ class Console : public StyleHook {
   // The error line of the language front end: "  Ошибка " and the message, in the
   // error colour, with CR LF.
   void report_error(std::string_view message_cp866);
+  // The wait of the analyser's trace (option d) after each statement: any key.
+  void wait_trace_key() { platform_.read_key(WaitKind::Trace); }
 
   uint32_t line_count = 0;
   uint32_t seen_mark = 0;

@@ -13,13 +13,13 @@ Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options,
       restore_next_(options.play.restore_at_start),
       store_(locations_),
       console_(platform, store_),
-      analyser_(console_, store_, platform),
-      evaluator_(analyser_, store_, platform, seed),
-      substituter_(analyser_, evaluator_, store_, console_),
+      analyser_(console_, cache_),
+      evaluator_(console_, store_, platform, seed),
+      substituter_(analyser_, evaluator_, store_, cache_),
       loader_(options.source, files, platform, container_, sources_),
       log_(options.play.write_log, options.paths, files, platform),
       executor_(ExecutorParts{platform, files, options.paths, quest_, sources_, locations_, store_,
-                              console_, analyser_, evaluator_, substituter_, calls_,
+                              console_, analyser_, evaluator_, substituter_, cache_, calls_,
                               container_}) {
   store_.set_style_hook(&console_);
   console_.set_log(&log_);
@@ -41,18 +41,15 @@ int Engine::run_games() {
     first = false;
 
     // The end of a game.
-    ExecutorState& st = executor_.state;
     if (log_.enabled()) {
       console_.log_active = false;
       log_.close_game_log();
     }
     uint8_t choice = 0;
-    if (st.after_game_choice == 3 || platform_.closed()) {
-      st.after_game_choice = 0;
-    } else {
+    if (!executor_.left_at_once() && !platform_.closed()) {
       store_.delete_all(DeleteScope::Everything);
       calls_.clear_frames();
-      if (substituter_.subst_active) substituter_.release();
+      executor_.end_game();
       choice = ask_after_game();
     }
     if (choice == 0) {
@@ -60,15 +57,13 @@ int Engine::run_games() {
       platform_.present();
       return 0;
     }
-    st.after_game_choice = choice;
     restore_next_ = choice == 2;
   }
 }
 
 bool Engine::start_game(bool first) {
-  ExecutorState& st = executor_.state;
   console_.reset_styles();
-  st.count_visits = false;
+  executor_.begin_game();
   store_.replay_counter = 0;
 
   if (first) {
@@ -101,9 +96,6 @@ bool Engine::start_game(bool first) {
   sv.fill_eol->value = 1;
 
   uint32_t next = 0;
-  st.resume_source = 0;
-  st.resume_offset = 1;
-  st.resume_pending = true;
   if (log_.enabled()) log_.open_game_log(quest_.charset);
   // The location texts start at the first location's label before a saved game is
   // restored, so that a script without lines for them leaves no text of an earlier game
@@ -114,29 +106,19 @@ bool Engine::start_game(bool first) {
   }
   // A game restored at its saved location shows that location again as a replay; its
   // visit counter already holds the visit during which the game was saved.
-  bool resumes_saved_location =
+  const bool resumes_saved_location =
       restore_next_ && restore_saved_game(next) && store_.replay_counter != 0;
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
-  const SourceBuffer& quest = sources_.entries[0];
-  analyser_.set_text(quest.data(), quest.length());
-  analyser_.cur_pos = st.resume_pending || next >= locations_.count()
-                          ? 1
-                          : locations_.at(next).start;
-  analyser_.check_statement_end();
-  st.count_visits = true;
-  st.keep_visit_count = resumes_saved_location;
   console_.line_count = 0;
   console_.seen_mark = 0;
   console_.log_active = log_.enabled();
-  st.item_return_mark.set = false;
-  run_game(next);
+  executor_.play(next, resumes_saved_location);
   return true;
 }
 
 bool Engine::restore_saved_game(uint32_t& next) {
-  ExecutorState& st = executor_.state;
   show_notice("\r[loading " + utf8_to_cp866(options_.paths.save_path) + "] ");
   platform_.screen().clear_to_eol();
   platform_.present();
@@ -144,61 +126,15 @@ bool Engine::restore_saved_game(uint32_t& next) {
   // The script empties the items with `invkill`, which keeps `inv`, and then adds
   // the saved count of `inv`: start it from 0 so that the count comes back exact.
   store_.specials().inv->value = 0;
-  const SourceBuffer& script = *sources_.restore_buffer;
-  analyser_.set_text(script.data(), script.length());
-  st.resume_source = 11;
-  st.resume_offset = 1;
-  st.resume_pending = true;
-  uint32_t loc = executor_.run_location(0);
-  if (substituter_.subst_active) executor_.leave_statement_copy();
-  // Nothing of the script's own runs may outlive its text.
-  calls_.clear_frames();
-  console_.clear_buttons();
-  st.resume_pending = false;
-  if (loc < locations_.count()) {
-    next = loc;
+  const uint32_t location = executor_.run_save_script();
+  if (location < locations_.count()) {
+    next = location;
     store_.replay_counter = 2;
   } else {
-    st.resume_source = 0;
     next = 0;
   }
-  const SourceBuffer& quest = sources_.entries[0];
-  analyser_.set_text(quest.data(), quest.length());
   sources_.restore_buffer.reset();
   return true;
-}
-
-void Engine::run_game(uint32_t next) {
-  ExecutorState& st = executor_.state;
-  const uint32_t count = locations_.count();
-  do {
-    if (store_.common_location() < count && st.new_entry && !st.resume_pending && next < count) {
-      const Location& loc = locations_.at(next);
-      calls_.push_frame(next, loc.slot, loc.start, true);
-      next = store_.common_location();
-      st.new_entry = false;
-    }
-    next = executor_.run_location(next);
-    if (substituter_.subst_active) executor_.leave_statement_copy();
-    if (platform_.closed()) {
-      st.after_game_choice = 3;
-      break;
-    }
-    if (next >= count && !calls_.is_empty()) {
-      CallFrame f = *calls_.pop_frame();
-      st.resume_pending = true;
-      next = f.location;
-      st.resume_source = f.slot;
-      st.resume_offset = f.offset;
-      st.new_entry = f.new_entry;
-      auto& mark = st.item_return_mark;
-      if (mark.set && mark.location == f.location && mark.slot == f.slot &&
-          mark.offset == f.offset) {
-        store_.replay_counter = 2;
-        mark.set = false;
-      }
-    }
-  } while (st.resume_pending || next < count);
 }
 
 uint8_t Engine::ask_after_game() {

@@ -10,17 +10,20 @@
 
 namespace zok {
 
+// Which text a run reads: the quest, or the saved-game script being restored.
+enum class TextSource : uint8_t { Quest, SaveScript };
+
 struct CallFrame {
   bool new_entry = false;  // what new_entry becomes on the return (common-location calls)
-  uint8_t slot = 0;        // where the resume point's text is (0: the quest)
+  TextSource source = TextSource::Quest;  // the text of the resume point
   uint32_t offset = 0;     // the resume point in that text
   uint32_t location = 0;   // the location that resumes
 };
 
 class CallStack {
  public:
-  void push_frame(uint32_t location, uint8_t slot, uint32_t offset, bool new_entry) {
-    frames_.push_back(CallFrame{new_entry, slot, offset, location});
+  void push_frame(uint32_t location, TextSource source, uint32_t offset, bool new_entry) {
+    frames_.push_back(CallFrame{new_entry, source, offset, location});
   }
   // The top frame, removed; nullopt when the stack is empty.
   std::optional<CallFrame> pop_frame() {

@@ -1,5 +1,6 @@
 #include "interp/executor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +22,7 @@ Executor::Executor(const ExecutorParts& p)
       analyser_(p.analyser),
       evaluator_(p.evaluator),
       subst_(p.substituter),
+      cache_(p.cache),
       calls_(p.calls),
       container_(p.container) {}
 
@@ -35,67 +37,87 @@ double leading_number(std::string_view t) {
 
 std::string_view Executor::span_text(uint32_t from, uint32_t to) const {
   if (to < from) to = from;
-  if (to > analyser_.cur_len) to = analyser_.cur_len;
+  if (to > reader_.length) to = reader_.length;
   if (from > to) from = to;
-  return std::string_view(analyser_.cur_text + from, to - from);
+  return std::string_view(reader_.text + from, to - from);
 }
 
 std::string_view Executor::record_text(int index) const {
-  const LineRecord& r = analyser_.records[index];
+  const LineRecord& r = statement_.records[index];
   return span_text(r.start, r.end);
 }
 
 // From a record's start to the end of the statement's last argument: labels and
 // item names may contain blanks and commas.
-std::string_view Executor::rest_from(int index, const Run& run) const {
-  return span_text(analyser_.records[index].start, run.span.end);
+std::string_view Executor::rest_from(int index) const {
+  return span_text(statement_.records[index].start, statement_.span.end);
 }
 
-// ---- Statement copying ----
+// ---- The reader ----
 
-void Executor::remember_statement() {
-  saved_text_ = analyser_.cur_text;
-  saved_len_ = analyser_.cur_len;
-  saved_pos_ = analyser_.cur_pos;
-}
-
-void Executor::enter_statement_copy() {
-  if (subst_.subst_active) {
-    analyser_.set_text(subst_.copy_text(), subst_.copy_length());
-    analyser_.cur_pos = 1;
-    analyser_.reading_copy = true;
+void Executor::open_text(TextSource source, uint32_t pos) {
+  reader_.source = source;
+  reader_.in_copy = false;
+  // The script is read only while it is loaded; the quest text otherwise.
+  const SourceBuffer* text = source == TextSource::SaveScript && sources_.restore_buffer
+                                 ? &*sources_.restore_buffer
+                                 : sources_.count() > 0 ? &sources_.entries[0] : nullptr;
+  if (text == nullptr) {
+    reader_.text = "";
+    reader_.length = 0;
   } else {
-    analyser_.set_text(saved_text_, saved_len_);
-    analyser_.cur_pos = saved_pos_;
+    reader_.text = text->data();
+    reader_.length = text->length();
+    // The quest text never changes once loaded: its statements are analysed once.
+    if (text == &sources_.entries[0]) cache_.designate(text->data(), text->length());
+  }
+  reader_.pos = std::min(pos, reader_.length);
+}
+
+void Executor::enter_statement() {
+  reader_.statement_start = reader_.pos;
+  if (subst_.substitute(reader_.text, reader_.length, reader_.pos, reader_.else_state,
+                        console_.tracing())) {
+    reader_.in_copy = true;
+    reader_.text = subst_.copy_text();
+    reader_.length = subst_.copy_length();
+    reader_.pos = 1;
   }
 }
 
+void Executor::step_over_statement_end() {
+  const StatementEnd e = statement_end_at(reader_.text, reader_.length, reader_.pos);
+  reader_.pos = std::min(e.pos + e.sep_len, reader_.length);
+}
+
+// Back from a statement's copy to its text: after the statement, or after the else
+// branch of an if that failed, or at the end of the line when an else ended the
+// statement inside the copy.
 void Executor::leave_statement_copy() {
-  if (!subst_.subst_active) return;
-  analyser_.set_text(saved_text_, saved_len_);
-  analyser_.reading_copy = false;
-  analyser_.cur_pos = subst_.stmt_end_pos;
+  if (!subst_.has_copy()) return;
+  const uint32_t statement_start = reader_.statement_start;
+  open_text(reader_.source, subst_.statement_end());
   if (if_false_) {
-    analyser_.cur_pos = find_else(saved_pos_, true);
+    reader_.pos = find_else(statement_start, true);
     if_false_ = false;
   }
-  const char* t = analyser_.cur_text;
-  if (analyser_.skip_rest_of_line) {
-    while (analyser_.cur_pos < analyser_.cur_len && t[analyser_.cur_pos] != '\r')
-      ++analyser_.cur_pos;
-    analyser_.skip_rest_of_line = false;
+  const char* t = reader_.text;
+  if (reader_.skip_rest_of_line) {
+    while (reader_.pos < reader_.length && t[reader_.pos] != '\r') ++reader_.pos;
+    reader_.skip_rest_of_line = false;
   }
-  analyser_.check_statement_end();
+  const StatementEnd e = statement_end_at(t, reader_.length, reader_.pos);
+  reader_.pos = e.pos;
   // A holding `if` whose line has ended leaves no else to look for.
-  uint32_t p = analyser_.cur_pos;
-  if (p < analyser_.cur_len && (t[p] == '\r' || t[p] == '\n')) analyser_.else_state = 0;
-  analyser_.cur_pos = std::min(analyser_.cur_pos + analyser_.sep_len, analyser_.cur_len);
+  const uint32_t p = reader_.pos;
+  if (p < reader_.length && (t[p] == '\r' || t[p] == '\n')) reader_.else_state = ElseState::None;
+  reader_.pos = std::min(reader_.pos + e.sep_len, reader_.length);
   subst_.release();
 }
 
 uint32_t Executor::find_else(uint32_t p, bool ignore_first_then) const {
-  const char* t = analyser_.cur_text;
-  const uint32_t n = analyser_.cur_len;
+  const char* t = reader_.text;
+  const uint32_t n = reader_.length;
   int depth = 1;
   for (;;) {
     if (p >= n || t[p] == '\r' || t[p] == '\0') return p;
@@ -118,57 +140,116 @@ uint32_t Executor::find_else(uint32_t p, bool ignore_first_then) const {
   }
 }
 
+// ---- The game ----
+
+void Executor::begin_game() {
+  count_visits_ = false;
+  leave_now_ = false;
+  resume_pending_ = true;
+  resume_ = ResumePoint{TextSource::Quest, 1};
+}
+
+uint32_t Executor::run_save_script() {
+  resume_ = ResumePoint{TextSource::SaveScript, 1};
+  resume_pending_ = true;
+  const uint32_t location = run_location(0);
+  // Nothing of the script's own runs may outlive its text.
+  calls_.clear_frames();
+  console_.clear_buttons();
+  resume_pending_ = false;
+  return location;
+}
+
+void Executor::play(uint32_t next, bool first_visit_counted) {
+  count_visits_ = true;
+  keep_visit_count_ = first_visit_counted;
+  item_return_mark_.set = false;
+  const uint32_t count = locations_.count();
+  do {
+    // A location entered anew through a button runs after the common location.
+    const uint32_t common = store_.common_location();
+    if (common < count && new_entry_ && !resume_pending_ && next < count) {
+      calls_.push_frame(next, TextSource::Quest, locations_.at(next).start, true);
+      next = common;
+      new_entry_ = false;
+    }
+    next = run_location(next);
+    if (platform_.closed()) {
+      leave_now_ = true;
+      break;
+    }
+    if (next >= count && !calls_.is_empty()) {
+      const CallFrame f = *calls_.pop_frame();
+      resume_pending_ = true;
+      next = f.location;
+      resume_ = ResumePoint{f.source, f.offset};
+      new_entry_ = f.new_entry;
+      // The return from an item action shows its caller's location again as a replay.
+      auto& mark = item_return_mark_;
+      if (mark.set && mark.location == f.location && mark.point.source == f.source &&
+          mark.point.offset == f.offset) {
+        store_.replay_counter = 2;
+        mark.set = false;
+      }
+    }
+  } while (resume_pending_ || next < count);
+}
+
 // ---- The run ----
 
 uint32_t Executor::run_location(uint32_t location) {
+  const uint32_t next = run(location);
+  // A goto from a copy leaves the copy behind: the next run reads the text again.
+  if (subst_.has_copy()) leave_statement_copy();
+  return next;
+}
+
+uint32_t Executor::run(uint32_t location) {
   const uint32_t count = locations_.count();
   Run run;
   run.location = location;
-  if (state.resume_pending) {
-    run.slot = state.resume_source;
-    run.start_offset = state.resume_offset;
-    state.resume_pending = false;
+  if (resume_pending_) {
+    run.start = resume_;
+    resume_pending_ = false;
   } else if (location < count) {
-    run.slot = locations_.at(location).slot;
-    run.start_offset = locations_.at(location).start;
+    run.start = ResumePoint{TextSource::Quest, locations_.at(location).start};
   } else {
     return count;  // no such location and nothing to resume
   }
 
   const SpecialVariables& sv = store_.specials();
-  if (state.new_entry) {
+  if (new_entry_) {
     if (sv.previous_loc && sv.current_loc) {
       std::string current = sv.current_loc->text;
       store_.set_text(*sv.previous_loc, current);
       if (location < count) store_.set_text(*sv.current_loc, locations_.name(location));
     }
-    state.new_entry = false;
+    new_entry_ = false;
   }
-  if (state.keep_visit_count) {
-    state.keep_visit_count = false;
-  } else if (state.count_visits && location < count && location != store_.common_location()) {
+  if (keep_visit_count_) {
+    keep_visit_count_ = false;
+  } else if (count_visits_ && location < count && location != store_.common_location()) {
     if (Variable* v = store_.visit_counter(location)) v->value += 1;
   }
-  if (run.slot == 0 && sources_.count() > 0) {
-    const SourceBuffer& quest = sources_.entries[0];
-    analyser_.set_text(quest.data(), quest.length());
-    // The quest text never changes once loaded: its statements are analysed once.
-    analyser_.statement_cache.designate(quest.data(), quest.length());
-  }
-  analyser_.cur_pos = std::min(run.start_offset, analyser_.cur_len);
+  open_text(run.start.source, run.start.offset);
   if (store_.replay_counter != 0) --store_.replay_counter;
   console_.paged_flag = false;
 
   for (;;) {
     run.may_release_copy = true;
     if_false_ = false;
-    if (!subst_.subst_active) {
-      remember_statement();
-      subst_.substitute_all();
-      enter_statement_copy();
-    }
-    run.span = StatementSpan{analyser_.cur_pos, 0};
-    analyser_.analyse_line(run.span);
+    if (!subst_.has_copy()) enter_statement();
+    AnalyseMode mode;
+    mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
+    mode.else_state = reader_.else_state;
+    const Variable* leave = sv.instr_leave_spc;
+    mode.leave_spaces = leave != nullptr && leave->value != 0;
+    mode.trace = console_.tracing();
+    analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
+    reader_.pos = statement_.next_pos;
+    reader_.else_state = statement_.else_state;
+    if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
+    if (statement_.error != 0) analyser_.report_error(statement_.error);
     run.keyword = -1;
     uint32_t result = 0;
     Flow flow = dispatch(run, result);
@@ -176,13 +257,13 @@ uint32_t Executor::run_location(uint32_t location) {
     // only jumps (`:a` then `goto a`) still meets the step limit.
     const bool ends_run = flow == Flow::Return;
     if (!ends_run) {
-      if (run.may_release_copy && subst_.subst_active) leave_statement_copy();
+      if (run.may_release_copy && subst_.has_copy()) leave_statement_copy();
       if (run.keyword == KwEnd || run.keyword == KwPause) break;
     }
     // The keyboard has gone (end of the key script, a closed terminal, a step limit):
     // the program ends as soon as it can.
     if (!platform_.count_step() || platform_.closed()) {
-      state.after_game_choice = 3;
+      leave_now_ = true;
       calls_.clear_frames();
       return count;
     }
@@ -192,9 +273,9 @@ uint32_t Executor::run_location(uint32_t location) {
 }
 
 Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
-  Analyser& a = analyser_;
-  if (a.record_count == 0) return Flow::Next;
-  const LineRecord& r0 = a.records[0];
+  const Statement& st = statement_;
+  if (st.record_count == 0) return Flow::Next;
+  const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Label) return Flow::Next;
   if (r0.kind == RecordKind::Let) {
     do_assignment();
@@ -211,7 +292,7 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
       print_record(r0.subtype);
       break;
     case KwBtn:
-      do_btn(run);
+      do_btn();
       break;
     case KwCls:
       console_.clear_text();
@@ -219,17 +300,17 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
     case KwEnd:
       break;
     case KwInv:
-      do_inv(run);
+      do_inv();
       break;
     case KwInvkill:
-      do_invkill(run);
+      do_invkill();
       break;
     case KwPerkill:
       // A location shown again changes nothing, deletions included.
       if (store_.replay_counter == 0) store_.delete_all(DeleteScope::Variables);
       break;
     case KwGoto: {
-      uint32_t target = locations_.find_location(rest_from(1, run));
+      const uint32_t target = locations_.find_location(rest_from(1));
       if (target < count) {
         result = target;
         return Flow::Return;
@@ -239,10 +320,10 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
     case KwIf:
       return do_if(run);
     case KwProc: {
-      uint32_t target = locations_.find_location(rest_from(1, run));
+      const uint32_t target = locations_.find_location(rest_from(1));
       if (target < count) {
-        if (subst_.subst_active) leave_statement_copy();
-        calls_.push_frame(run.location, run.slot, analyser_.cur_pos, false);
+        if (subst_.has_copy()) leave_statement_copy();
+        calls_.push_frame(run.location, run.start.source, reader_.pos, false);
         result = target;
         return Flow::Return;
       }
@@ -286,6 +367,13 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
   return Flow::Next;
 }
 
+uint32_t Executor::resume_after_pause(const Run& run) {
+  resume_pending_ = true;
+  resume_ = ResumePoint{run.start.source, reader_.pos};
+  keep_visit_count_ = true;
+  return run.location;
+}
+
 uint32_t Executor::end_of_run(Run& run) {
   const uint32_t count = locations_.count();
   platform_.present();
@@ -293,20 +381,13 @@ uint32_t Executor::end_of_run(Run& run) {
   if (run.keyword == KwEnd && console_.buttons.count == 0) return count;
   console_.show_buttons();
   const bool timed = run.keyword == KwPause;
-  auto resume_after_pause = [&]() {
-    state.resume_pending = true;
-    state.resume_source = run.slot;
-    state.resume_offset = analyser_.cur_pos;
-    state.keep_visit_count = true;
-    return run.location;
-  };
   if (timed && console_.buttons.count == 0) {
     platform_.wait_until(run.pause_deadline);
     if (platform_.closed()) {
-      state.after_game_choice = 3;
+      leave_now_ = true;
       return count;
     }
-    return resume_after_pause();
+    return resume_after_pause(run);
   }
   Location* loc = run.location < count ? &locations_.at(run.location) : nullptr;
   uint32_t chosen = 0;
@@ -314,10 +395,10 @@ uint32_t Executor::end_of_run(Run& run) {
   if (loc) loc->last_button = static_cast<uint8_t>(chosen);
   switch (key) {
     case 0:
-      return resume_after_pause();
+      return resume_after_pause(run);
     case key::kEnter: {
       const Button& b = console_.buttons.slots[chosen];
-      state.new_entry = true;
+      new_entry_ = true;
       if (Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, b.caption);
       return b.target;
     }
@@ -327,18 +408,17 @@ uint32_t Executor::end_of_run(Run& run) {
         store_.replay_counter = 2;
         return run.location;
       }
-      state.item_return_mark.set = true;
-      state.item_return_mark.location = run.location;
-      state.item_return_mark.slot = run.slot;
-      state.item_return_mark.offset = run.start_offset;
-      calls_.push_frame(run.location, run.slot, run.start_offset, false);
+      item_return_mark_.set = true;
+      item_return_mark_.location = run.location;
+      item_return_mark_.point = run.start;
+      calls_.push_frame(run.location, run.start.source, run.start.offset, false);
       return action;
     }
     case key::kI:
       console_.show_inventory();
       return run.location;
     case key::kBackquote:
-      state.after_game_choice = 3;
+      leave_now_ = true;
       return count;
     default:
       return count;

@@ -1,19 +1,21 @@
 #pragma once
 // The statement executor: runs one location statement by statement straight from the
 // loaded text, through substitution, analysis and dispatch, and ends the run with the
-// button menu. It returns the next location for the game loop, or the location count
-// when there is none. The statements live in statements.cpp.
+// button menu; plays a game location after location (returns, the common location);
+// runs a saved game's script. It owns the one reading position of the program: which
+// text, where in it, and the else state. The statements live in statements.cpp.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console.hpp"
-#include "options/run_options.hpp"
 #include "interp/call_stack.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
+#include "lang/statement_cache.hpp"
 #include "lang/substitution.hpp"
+#include "options/run_options.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"
@@ -22,24 +24,6 @@
 #include "state/variable_store.hpp"
 
 namespace zok {
-
-// The executor state shared with the game loop.
-struct ExecutorState {
-  bool resume_pending = false;  // the next run starts at the resume point
-  uint8_t resume_source = 0;    // its slot: 0 the quest text; another value keeps cur_text
-  uint32_t resume_offset = 0;
-  bool new_entry = false;         // the next run enters its location anew
-  bool keep_visit_count = false;  // the next run counts no visit (resuming after a pause)
-  bool count_visits = false;      // visit counting is on
-  struct {
-    bool set = false;
-    uint32_t location = 0;
-    uint8_t slot = 0;
-    uint32_t offset = 0;
-  } item_return_mark;             // where an item action was called from
-  // What follows the game: 0 leave, 1 again, 2 restore, 3 leave at once.
-  uint8_t after_game_choice = 0;
-};
 
 // Everything a run reaches, owned by the engine.
 struct ExecutorParts {
@@ -54,6 +38,7 @@ struct ExecutorParts {
   Analyser& analyser;
   Evaluator& evaluator;
   Substituter& substituter;
+  StatementCache& cache;
   CallStack& calls;
   Container& container;
 };
@@ -62,48 +47,92 @@ class Executor {
  public:
   explicit Executor(const ExecutorParts& parts);
 
-  // Runs location L (or the pending resume point) until a statement ends the run;
-  // returns the next location or the location count. When it returns with a
-  // statement copy still in use (a `goto` from a copy), the caller calls
-  // leave_statement_copy before the next run.
-  uint32_t run_location(uint32_t location);
-  void leave_statement_copy();
+  // The start of a game: no visits are counted until play() begins, and the game
+  // starts at the beginning of the quest text unless a saved game says otherwise.
+  void begin_game();
+  // Runs the saved-game script in the restore buffer as one location, from its first
+  // line; returns the location its `goto` names, or the location count when there is
+  // none. Nothing of the script's runs (calls, buttons, a copy) outlives it.
+  uint32_t run_save_script();
+  // Plays the game from location `next` (from the start of the quest text when it
+  // has not begun yet) until no location follows and no call is pending. With
+  // first_visit_counted the first run counts no visit (a restored game's location,
+  // counted when it was saved).
+  void play(uint32_t next, bool first_visit_counted);
+  // Whether the game ended by leaving the program at once (the backquote key, or the
+  // keyboard gone); until the next begin_game.
+  bool left_at_once() const { return leave_now_; }
+  // Drops what a game left behind: a statement copy.
+  void end_game() { subst_.release(); }
 
-  // The else search: from p to the CR or the end of the text, past the "else " that
-  // matches (nested "then " count), skipping the first "then " when asked.
+  // Runs location L (or the pending resume point) until a statement ends the run;
+  // returns the next location or the location count.
+  uint32_t run_location(uint32_t location);
+
+  // The else search in the text being read: from p to the CR or the end of the text,
+  // past the "else " that matches (nested "then " count), skipping the first "then "
+  // when asked.
   uint32_t find_else(uint32_t p, bool ignore_first_then) const;
 
-  ExecutorState state;
-
  private:
+  // The reading position: the text of `source` (or, while a statement with #...$
+  // runs, its substituted copy), the position in it and the else state.
+  struct Reader {
+    TextSource source = TextSource::Quest;
+    bool in_copy = false;
+    const char* text = nullptr;  // NUL-terminated; length bytes before its final NUL
+    uint32_t length = 0;
+    uint32_t pos = 0;
+    ElseState else_state = ElseState::None;
+    // While the copy is read: where its statement began in the source's text.
+    uint32_t statement_start = 0;
+    // An else met inside the copy: the rest of the source's line is passed over when
+    // the copy is left.
+    bool skip_rest_of_line = false;
+  };
+
+  // A point where a run resumes.
+  struct ResumePoint {
+    TextSource source = TextSource::Quest;
+    uint32_t offset = 0;
+  };
+
   // One run's local state.
   struct Run {
     uint32_t location = 0;
-    uint8_t slot = 0;
-    uint32_t start_offset = 0;
+    ResumePoint start;
     int keyword = -1;  // the keyword of the statement just executed, -1 for none
     bool may_release_copy = true;
     uint32_t pause_deadline = 0;
-    StatementSpan span;
   };
   enum class Flow { Next, Return };
 
-  void remember_statement();
-  void enter_statement_copy();
+  // Reads `source` from `pos` on (the quest text is designated to the statement cache:
+  // it never changes once loaded).
+  void open_text(TextSource source, uint32_t pos);
+  // The statement at the reader: substituted into a copy when it holds a #...$.
+  void enter_statement();
+  void leave_statement_copy();
+  // The statement end at the reader's position, stepped over.
+  void step_over_statement_end();
+  uint32_t run(uint32_t location);
   std::string_view span_text(uint32_t from, uint32_t to) const;
   std::string_view record_text(int index) const;
-  std::string_view rest_from(int index, const Run& run) const;
+  std::string_view rest_from(int index) const;
 
   // Runs one statement; sets `result` and returns Flow::Return when the run ends now.
   Flow dispatch(Run& run, uint32_t& result);
   uint32_t end_of_run(Run& run);
+  uint32_t resume_after_pause(const Run& run);
+  // Pops the top call frame and resumes there.
+  void return_to_caller();
 
   // Statements.
   void do_assignment();
   Flow do_if(Run& run);
-  void do_btn(const Run& run);
-  void do_inv(const Run& run);
-  void do_invkill(const Run& run);
+  void do_btn();
+  void do_inv();
+  void do_invkill();
   void do_tokens();
   void do_input();
   void do_anykey();
@@ -122,14 +151,26 @@ class Executor {
   Analyser& analyser_;
   Evaluator& evaluator_;
   Substituter& subst_;
+  StatementCache& cache_;
   CallStack& calls_;
   Container& container_;
 
-  // The statement start remembered before a substitution.
-  const char* saved_text_ = nullptr;
-  uint32_t saved_len_ = 0;
-  uint32_t saved_pos_ = 0;
-  bool if_false_ = false;
+  Reader reader_;
+  Statement statement_;  // the statement being executed
+  bool if_false_ = false;  // the statement was an if whose condition failed
+
+  // What the game loop and the runs share.
+  bool resume_pending_ = false;  // the next run starts at resume_
+  ResumePoint resume_;
+  bool new_entry_ = false;         // the next run enters its location anew
+  bool keep_visit_count_ = false;  // the next run counts no visit (resuming after a pause)
+  bool count_visits_ = false;      // visit counting is on
+  struct {
+    bool set = false;
+    uint32_t location = 0;
+    ResumePoint point;
+  } item_return_mark_;             // where an item action was called from
+  bool leave_now_ = false;         // the game ends by leaving the program at once
 };
 
 // The decimal number at the start of a text (blanks first, an optional sign, digits

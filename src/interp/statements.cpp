@@ -6,6 +6,7 @@
 
 #include "interp/executor.hpp"
 #include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
 #include "platform/keys.hpp"
 #include "records/saved_game.hpp"
@@ -13,7 +14,7 @@
 namespace zok {
 
 void Executor::print_record(int keyword) {
-  if (analyser_.record_count > 1) {
+  if (statement_.record_count > 1) {
     console_.set_text_color(console_.styles().text);
     console_.print_text(record_text(1));
   }
@@ -25,7 +26,7 @@ void Executor::print_record(int keyword) {
 // expression is not looked at; otherwise the value is stored as a number.
 void Executor::do_assignment() {
   std::string_view name = record_text(0);
-  if (analyser_.record_count < 2) return;
+  if (statement_.record_count < 2) return;
   if (Variable* source = store_.find_variable_of_type(record_text(1), false, true)) {
     // A location shown again changes no variable, string ones included.
     if (store_.replay_counter != 0) return;
@@ -37,7 +38,7 @@ void Executor::do_assignment() {
     return;
   }
   uint32_t index = 1;
-  double value = evaluator_.evaluate(index);
+  double value = evaluator_.evaluate(statement_, index);
   store_.assign_number(value, false, name, AssignMode::Set);
 }
 
@@ -46,26 +47,24 @@ void Executor::do_assignment() {
 // `and`, `or` and `not`).
 Executor::Flow Executor::do_if(Run& run) {
   uint32_t index = 1;
-  double value = evaluator_.evaluate(index);
-  const LineRecord& last = analyser_.records[index];
+  double value = evaluator_.evaluate(statement_, index);
+  const LineRecord& last = statement_.records[index];
   uint32_t p = last.end;
-  const char* t = analyser_.cur_text;
-  while (p < analyser_.cur_len && (t[p] == ' ' || t[p] == '\t')) ++p;
-  p = std::min(p + 4, analyser_.cur_len);
-  analyser_.cur_pos = p;
+  const char* t = reader_.text;
+  while (p < reader_.length && is_blank(t[p])) ++p;
+  reader_.pos = std::min(p + 4, reader_.length);
   if (value != 0) {
     run.may_release_copy = false;  // the then-branch is read from the copy
-    analyser_.else_state = 1;
+    reader_.else_state = ElseState::Holding;
   } else {
-    analyser_.cur_pos = find_else(analyser_.cur_pos, false);
-    analyser_.check_statement_end();
-    analyser_.cur_pos = std::min(analyser_.cur_pos + analyser_.sep_len, analyser_.cur_len);
+    reader_.pos = find_else(reader_.pos, false);
+    step_over_statement_end();
     if_false_ = true;
   }
   return Flow::Next;
 }
 
-void Executor::do_btn(const Run& run) {
+void Executor::do_btn() {
   const uint32_t count = locations_.count();
   uint32_t target = locations_.find_location(record_text(1));
   bool phantom = target >= count;
@@ -75,7 +74,7 @@ void Executor::do_btn(const Run& run) {
     target = count;
   }
   if (console_.buttons.count >= kMaxButtons) return;
-  std::string_view caption = rest_from(2, run);
+  std::string_view caption = rest_from(2);
   if (caption.size() > 77) {
     std::string cut(caption.substr(0, 75));
     cut += " >";
@@ -85,24 +84,24 @@ void Executor::do_btn(const Run& run) {
   }
 }
 
-void Executor::do_inv(const Run& run) {
-  double sign = analyser_.records[0].delim == kTokMinus ? -1 : 1;
+void Executor::do_inv() {
+  double sign = statement_.records[0].delim == kTokMinus ? -1 : 1;
   double amount = 1;
   int name_record = 1;
-  if (analyser_.records[1].delim == kTokComma) {
+  if (statement_.records[1].delim == kTokComma) {
     amount = leading_number(record_text(1));
     name_record = 2;
   }
-  store_.assign_number(sign * amount, true, rest_from(name_record, run), AssignMode::Add);
+  store_.assign_number(sign * amount, true, rest_from(name_record), AssignMode::Add);
 }
 
-void Executor::do_invkill(const Run& run) {
+void Executor::do_invkill() {
   if (store_.replay_counter != 0) return;  // a replay changes nothing
-  if (analyser_.record_count < 2) {
+  if (statement_.record_count < 2) {
     store_.delete_all(DeleteScope::Items);
     return;
   }
-  store_.delete_variable(store_.find_variable(rest_from(1, run), true));
+  store_.delete_variable(store_.find_variable(rest_from(1), true));
 }
 
 // tokens name: splits a string variable into token1, token2, ... and tokens_num, at
@@ -196,7 +195,7 @@ void Executor::do_anykey() {
     console_.set_cursor_shape(CursorShape::Underline);
     uint16_t k = platform_.read_key(WaitKind::AnyKey);
     console_.set_cursor_shape(CursorShape::Hidden);
-    if (analyser_.record_count > 1 && !platform_.closed()) {
+    if (statement_.record_count > 1 && !platform_.closed()) {
       uint8_t ch = key::char_of(k);
       store_.assign_number(ch ? ch : key::scan_of(k), false, record_text(1), AssignMode::Set);
     }
@@ -218,7 +217,7 @@ void Executor::do_save(const Run& run) {
   console_.set_text_color(console_.styles().text);
   console_.print_formatted("[saving %s] ", utf8_to_cp866(paths_.save_path).c_str());
   const uint32_t count = locations_.count();
-  uint32_t target = analyser_.record_count > 1 ? locations_.find_location(rest_from(1, run))
+  uint32_t target = statement_.record_count > 1 ? locations_.find_location(rest_from(1))
                                                : run.location;
   if (target >= count) {
     static const std::string not_found = "tag not found";

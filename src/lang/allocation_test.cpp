@@ -39,21 +39,19 @@ TEST(Allocation, StatementsWithoutSubstitutionAllocateNothing) {
       "my var = (gold - 1) / 2 & goto room\r\n"
       "if name = \"bob\" or not knife then x = rnd6 + time\r\n"
       ":label\r\n");
-  Analyser& a = fe.analyser;
+  const Statement& a = fe.st;
   int statements = 0;
   auto run = [&] {
-    a.cur_pos = 1;
-    while (a.cur_pos < a.cur_len) {
-      fe.substituter.substitute_all();
-      ASSERT_FALSE(fe.substituter.subst_active);
-      StatementSpan span{a.cur_pos, 0};
-      a.analyse_line(span);
+    fe.pos = 1;
+    while (fe.pos < fe.length) {
+      ASSERT_FALSE(fe.substitute());
+      fe.analyse();
       ++statements;
       if (a.record_count > 0 &&
           (a.records[0].kind == RecordKind::Let ||
            (a.records[0].kind == RecordKind::Keyword && a.records[0].subtype == KwIf))) {
         uint32_t index = 1;
-        fe.evaluator.evaluate(index);
+        fe.evaluate(index);
         ASSERT_EQ(fe.evaluator.last_status, kEvalOk);
       }
     }

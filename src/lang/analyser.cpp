@@ -94,15 +94,508 @@ inline std::string_view word_operator(int code) {
   }
 }
 
+// One analysis: the text, the cursor in it and the scan settings, for the time it
+// takes to cut one statement into records. Nothing of it outlives the analysis.
+class Scanner {
+ public:
+  Scanner(const char* text, uint32_t length, const AnalyseMode& mode, Statement& out,
+          Console& console)
+      : t_(text),
+        n_(length),
+        kind_(mode.kind),
+        else_state_(mode.else_state == ElseState::Holding ? 1 : 0),
+        leave_spaces_(mode.leave_spaces),
+        trace_(mode.trace),
+        out_(out),
+        console_(console) {}
+
+  // Analyses the statement at span.start; afterwards pos() is the next statement's
+  // start and the records, the else state and the error are in the statement.
+  void run(StatementSpan& span);
+
+  // What the analysis read of instr_leave_spc (only an `instr` statement reads it).
+  bool leave_read() const { return leave_read_; }
+
+ private:
+  uint8_t byte_at(uint32_t pos) const {
+    return pos < n_ ? static_cast<uint8_t>(t_[pos]) : 0;
+  }
+  std::string_view text_of(const LineRecord& r) const { return out_.text_of(r); }
+  void skip_blanks() {
+    while (pos_ < n_ && is_blank(t_[pos_])) ++pos_;
+  }
+  void skip_to_line_end() {  // to the next CR or NUL
+    while (pos_ < n_ && t_[pos_] != '\r' && t_[pos_] != '\0') ++pos_;
+  }
+  void check_statement_end();
+  void end_else_at_line_end();
+  void read_rest(LineRecord& record, StatementSpan* span);
+  bool word_operator_at(std::string_view word, uint32_t token_start) const;
+  LineRecord& next_record();
+  void next_token(LineRecord& record);
+  void analyse_statement(StatementSpan& span);
+  void analyse_expression();
+  int check_arguments() const;
+  void trace_token(const LineRecord& record);
+  void dump_records(const StatementSpan& span);
+
+  const char* t_;
+  const uint32_t n_;
+  const TextKind kind_;
+  // 0, 1 after a holding `if`, 2 while the else branch that ends the statement is
+  // passed over.
+  uint8_t else_state_;
+  const bool leave_spaces_;
+  const bool trace_;
+  Statement& out_;
+  Console& console_;
+
+  uint32_t pos_ = 0;
+  // The terminator at pos_ as check_statement_end found it (see StatementEnd).
+  uint32_t sep_len_ = 0;
+  bool stmt_ended_ = false;
+
+  // Scan settings, set for each statement before they are read.
+  bool phrase_scan_ = false;
+  bool expr_mode_ = false;
+  bool if_mode_ = false;
+  bool assign_ops_ = false;
+  bool comma_sep_ = false;
+  bool in_quotes_ = false;
+  uint8_t start_skip_ = 0;  // 0 all blanks, 1 exactly one byte, 2 nothing
+  bool dollar_ends_ = false;
+  bool else_met_ = false;  // the last token ended at a recognised else
+  StatementSpan* span_ = nullptr;  // the span being analysed
+  bool leave_read_ = false;  // the statement read instr_leave_spc
+};
+
+// ---- The cursor ----
+
+void Scanner::check_statement_end() {
+  const StatementEnd e = statement_end_at(t_, n_, pos_);
+  pos_ = e.pos;
+  sep_len_ = e.sep_len;
+  stmt_ended_ = e.ended;
+}
+
+// A holding `if` lasts to the end of its line: at a CR, LF or NUL the state ends.
+void Scanner::end_else_at_line_end() {
+  if (else_state_ != 1) return;
+  const uint8_t b = byte_at(pos_);
+  if (b == '\r' || b == '\n' || b == '\0') else_state_ = 0;
+}
+
+// The rest of the statement into record (start, end; blanks trimmed at both ends;
+// delim set to kTokCR); raises span->end when span is given; then the statement's end.
+void Scanner::read_rest(LineRecord& record, StatementSpan* span) {
+  skip_blanks();
+  record.start = pos_;
+  record.subtype = 0;
+  while (pos_ < n_) {
+    if (is_statement_terminator(t_[pos_])) break;
+    ++pos_;
+  }
+  uint32_t end = pos_;
+  while (end > record.start && is_blank(t_[end - 1])) --end;
+  record.end = end;
+  record.delim = kTokCR;
+  if (span != nullptr && span->end < end) span->end = end;
+  check_statement_end();
+}
+
+// Whether `word` (an operator word) stands at pos_ as a whole word of the token that
+// began at token_start.
+bool Scanner::word_operator_at(std::string_view word, uint32_t token_start) const {
+  if (compare_nocase_n(std::string_view(t_ + pos_, n_ - pos_), word, word.size()) != 0) {
+    return false;
+  }
+  if (pos_ != token_start) {
+    const uint8_t before = byte_at(pos_ - 1);
+    if (!is_blank(before) && before != ')') return false;
+  }
+  const uint8_t after = byte_at(pos_ + static_cast<uint32_t>(word.size()));
+  return is_blank(after) || after == '(';
+}
+
+// The next free record, or the last one when the table is full.
+LineRecord& Scanner::next_record() {
+  return out_.records[out_.record_count < kMaxRecords ? out_.record_count : kMaxRecords - 1];
+}
+
+// ---- Tokens ----
+
+// One token under the scan settings. The scan examines one byte at a time and stops
+// at the first separator or operator that the settings accept; it cannot pass the
+// NUL at the text's end, which counts as a line end.
+void Scanner::next_token(LineRecord& record) {
+  if (start_skip_ == 0) {
+    skip_blanks();
+  } else if (start_skip_ == 1 && pos_ < n_) {
+    ++pos_;
+  }
+  record.start = pos_;
+  record.subtype = 0;
+  bool mark_set = false;
+  uint32_t mark = 0;
+  uint32_t extra = 0;
+  bool trim_op = false;
+  bool met_else = false;
+  const bool subst_expr = kind_ == TextKind::SubstitutionExpression;
+
+  for (;;) {
+    uint8_t ch = byte_at(pos_);
+    bool found = false;
+
+    // An escaped quote inside quotes neither toggles nor ends anything.
+    if (ch == '\\' && in_quotes_ && byte_at(pos_ + 1) == '"') {
+      pos_ += 2;
+      continue;
+    }
+    if (phrase_scan_ && ch == '"') in_quotes_ = !in_quotes_;
+    // After a holding `if`, a lower-case `e` starting "lse" (any case) ends the
+    // statement, also inside words and quotes. Not inside a #...$ expression: there
+    // it would end the state before the statement's own else is reached.
+    if (else_state_ != 0 && !subst_expr && ch == 'e' &&
+        compare_nocase_n(std::string_view(t_ + pos_ + 1, n_ - pos_ - 1), "lse", 3) == 0) {
+      ch = '\r';
+      else_state_ = 2;
+      met_else = true;
+    }
+    if (ch == '\0') {
+      ch = '\r';
+    } else if (dollar_ends_ && ch == '$') {
+      ch = '\n';
+    }
+
+    // Separators: blanks only in word scans, a comma only while comma_sep is on, a
+    // colon never.
+    const int sep = separator_code(ch, phrase_scan_, comma_sep_);
+    if (sep >= 0) {
+      found = true;
+      record.delim = static_cast<uint32_t>(sep);
+    }
+
+    if (!found && !in_quotes_ && expr_mode_) {
+      const int c = operator_code(fold(ch), if_mode_);
+      const std::string_view word = word_operator(c);
+      // not, and, or, then: whole words between a blank or `)` and a blank or `(`.
+      if (c >= 0 && (word.empty() || word_operator_at(word, record.start))) {
+        int code = c;
+        uint32_t op_extra = 0;
+        if (!word.empty()) {
+          op_extra = static_cast<uint32_t>(word.size()) - 1;
+        } else {
+          const uint8_t next = byte_at(pos_ + 1);
+          if (c == 15 && next == '>') {
+            code = 21;
+          } else if (c == 15 && next == '=') {
+            code = 16;
+          } else if (c == 17 && next == '=') {
+            code = 18;
+          } else if (c == 19 && next == '=') {
+            code = 20;
+          }
+          if (code != c) {
+            op_extra = 1;
+            if (!mark_set) trim_op = true;
+          }
+        }
+        found = true;
+        extra = op_extra;
+        record.delim = static_cast<uint32_t>(code);
+        if (pos_ == record.start) trim_op = true;
+        pos_ += extra;
+      }
+    }
+
+    if (!found && !in_quotes_ && assign_ops_) {
+      if (ch == '=') {
+        found = true;
+        record.delim = kTokAssign;
+      } else if (ch == '+') {
+        found = true;
+        record.delim = kTokPlus;
+      } else if (ch == '-') {
+        found = true;
+        record.delim = kTokMinus;
+      }
+    }
+
+    if (!phrase_scan_) {
+      // Word scan: blanks end the word only when something other than an operator
+      // or terminator follows them.
+      if (found && is_blank(ch)) {
+        if (!mark_set) {
+          mark = pos_;
+          mark_set = true;
+        }
+        found = false;
+      } else if (!found && mark_set) {
+        --pos_;
+        break;
+      }
+    } else if (start_skip_ == 0 && !found && !is_blank(ch)) {
+      mark = pos_;  // the last non-blank byte so far
+      mark_set = true;
+    }
+
+    if (found) break;
+    ++pos_;
+  }
+
+  if (mark_set) {
+    record.end = phrase_scan_ ? mark + 1 : mark;
+  } else {
+    record.end = pos_;
+  }
+  if (trim_op) record.end -= extra;
+  if (record.end < record.start) record.end = record.start;
+
+  if (trace_) trace_token(record);
+  if (span_ != nullptr && span_->end < record.end) span_->end = record.end;
+
+  if (else_state_ == 2) {
+    // The rest of the line is the else branch: never analysed. Inside a copy the
+    // executor must also skip the rest of the text's line.
+    skip_to_line_end();
+    if (kind_ == TextKind::Copy) out_.skip_rest_of_line = true;
+    else_state_ = 0;
+  }
+  else_met_ = met_else;
+
+  check_statement_end();
+  if (!stmt_ended_) ++pos_;
+  if (phrase_scan_) comma_sep_ = false;
+}
+
+// ---- Statements ----
+
+// statement   := blanks ( ':' label | keyword arguments | name '=' expression | other )
+// The first word decides: a keyword (any case) makes a keyword statement whatever
+// follows it; otherwise a name ending at '=' makes an assignment; anything else is
+// passed over without a message.
+void Scanner::analyse_statement(StatementSpan& span) {
+  out_.record_count = 0;
+  leave_read_ = false;
+  pos_ = span.start;
+  skip_blanks();
+  span.start = pos_;
+  span.end = 0;
+  LineRecord* records = out_.records;
+  uint8_t& record_count = out_.record_count;
+
+  if (byte_at(pos_) == ':') {
+    ++pos_;
+    read_rest(records[0], &span);
+    records[0].kind = RecordKind::Label;
+    record_count = 1;
+    return;
+  }
+
+  phrase_scan_ = false;
+  comma_sep_ = false;
+  expr_mode_ = false;
+  if_mode_ = false;
+  in_quotes_ = false;
+  start_skip_ = 0;
+  assign_ops_ = true;
+
+  if (kind_ == TextKind::SubstitutionExpression) {
+    dollar_ends_ = true;
+    analyse_expression();
+    return;
+  }
+  dollar_ends_ = false;
+
+  LineRecord& r0 = records[0];
+  next_token(r0);
+  phrase_scan_ = true;
+  const int kw = keyword_index(text_of(r0));
+
+  if (kw < 0) {
+    // A name may hold blanks (`my var = 5`): scan it again as a phrase, unless the
+    // word scan already met the else that ends the statement.
+    if (r0.delim != kTokAssign && !else_met_) {
+      pos_ = r0.start;
+      next_token(r0);
+    }
+    if (r0.delim != kTokAssign) {
+      record_count = 0;
+      read_rest(r0, &span);
+      return;
+    }
+    r0.kind = RecordKind::Let;
+    record_count = 1;
+    analyse_expression();
+    return;
+  }
+
+  r0.kind = RecordKind::Keyword;
+  r0.subtype = static_cast<uint8_t>(kw);
+  record_count = 1;
+
+  if (kw == KwIf) {
+    pos_ = r0.start + 2;
+    if_mode_ = true;
+    analyse_expression();
+    return;
+  }
+  if (kw == KwInstr) {
+    phrase_scan_ = false;
+    LineRecord& r1 = records[1];
+    next_token(r1);
+    if (r1.delim != kTokAssign) {
+      record_count = 0;
+      read_rest(r1, &span);
+      return;
+    }
+    r1.kind = RecordKind::ExprPart;
+    record_count = 2;
+    phrase_scan_ = true;
+    leave_read_ = true;
+    if (leave_spaces_) start_skip_ = 2;
+  }
+  assign_ops_ = false;
+  if (kw == KwBtn || kw == KwInv) comma_sep_ = true;
+  if (kw <= KwPln) start_skip_ = 1;
+  // The arguments are read from just behind the keyword word (inv: behind its sign;
+  // instr: behind its `=`). A statement that already ended stays at its terminator,
+  // so that a comment after it is never read as a statement.
+  if (kw != KwInv && kw != KwInstr && !stmt_ended_) {
+    pos_ = r0.start + static_cast<uint32_t>(kKeywords[kw].name.size());
+  }
+  while (!stmt_ended_) {
+    LineRecord& r = next_record();
+    next_token(r);
+    r.kind = RecordKind::Text;
+    if (record_count < kMaxRecords) ++record_count;
+  }
+}
+
+// expression := operand ( operator operand )* ( terminator | then )
+// Each operand is first scanned as a word; numbers, rnd and time stay as they are
+// (a number followed by blanks and a name is the count gap), anything else is scanned
+// again as a phrase, so that names may hold blanks and quoted strings keep their
+// operators. A full record table keeps reusing its last record.
+void Scanner::analyse_expression() {
+  expr_mode_ = true;
+  assign_ops_ = false;
+  for (;;) {
+    LineRecord& r = next_record();
+    phrase_scan_ = false;
+    next_token(r);
+    const uint8_t cls = Analyser::classify_operand(text_of(r));
+    if (cls != 0) {
+      r.kind = RecordKind::Number;
+      r.subtype = cls;
+      if (r.delim == kTokSpace || r.delim == kTokTab) r.delim = kTokCountGap;
+    } else {
+      if (!else_met_) {
+        pos_ = r.start;
+        phrase_scan_ = true;
+        next_token(r);
+      }
+      r.kind = RecordKind::ExprPart;
+    }
+    if (out_.record_count < kMaxRecords) ++out_.record_count;
+    if (r.delim <= kTokLF || (if_mode_ && r.delim == kTokThen)) break;
+  }
+}
+
+int Scanner::check_arguments() const {
+  const uint8_t record_count = out_.record_count;
+  if (record_count == 0) return 0;
+  const LineRecord* records = out_.records;
+  const LineRecord& r0 = records[0];
+  switch (r0.kind) {
+    case RecordKind::Label:
+      return record_count >= 2 ? kErrStrange : 0;
+    case RecordKind::Let:
+      if (record_count == 1) return kErrEmptyExpression;
+      if (r0.delim != kTokAssign) return kErrStrange;
+      return 0;
+    case RecordKind::Keyword: {
+      const int kw = r0.subtype;
+      if (record_count < kKeywords[kw].min_records) return kErrTooFew;
+      if (record_count > kKeywords[kw].max_records) return kErrTooMany;
+      if (kw == KwInv) {
+        const bool comma = records[1].delim == kTokComma;
+        if ((record_count == 2 && comma) || (record_count == 3 && !comma)) return kErrMissing;
+      }
+      if (kw == KwBtn && records[1].delim != kTokComma) return kErrMissing;
+      if (kw == KwIf && records[record_count - 1].delim != kTokThen) return kErrIfWithoutThen;
+      return 0;
+    }
+    default:
+      return kind_ == TextKind::SubstitutionExpression ? 0 : kErrLine;
+  }
+}
+
+void Scanner::run(StatementSpan& span) {
+  if (trace_) console_.write_direct("GW>", kAttrHeading);
+
+  span_ = &span;
+  analyse_statement(span);
+  span_ = nullptr;
+
+  if (trace_) console_.write_direct("\r\n", console_.styles().trace);
+
+  // A holding `if` lasts to the end of its line in the text.
+  if (kind_ == TextKind::Text && stmt_ended_) end_else_at_line_end();
+
+  // On to the next statement (a comment line that follows is passed over to its end).
+  if (pos_ < n_) {
+    pos_ = pos_ + sep_len_ <= n_ ? pos_ + sep_len_ : n_;
+    check_statement_end();
+  }
+
+  const int code = check_arguments();
+  if (trace_) dump_records(span);
+  if (code != 0) out_.record_count = 0;
+  out_.span = span;
+  out_.next_pos = pos_;
+  out_.else_state = else_state_ == 1 ? ElseState::Holding : ElseState::None;
+  out_.error = static_cast<int8_t>(code);
+}
+
+// ---- Trace of option d ----
+
+void Scanner::trace_token(const LineRecord& record) {
+  std::string line = " |";
+  line.append(text_of(record));
+  line.append("|{");
+  line.append(std::to_string(record.delim));
+  line.append("}");
+  console_.write_direct(line, console_.styles().trace);
+}
+
+void Scanner::dump_records(const StatementSpan& span) {
+  const uint8_t attr = console_.styles().trace;
+  std::string line = "AD> analyse string: ";
+  if (span.end > span.start && span.end <= n_) line.append(t_ + span.start, span.end - span.start);
+  line.append("\r\n");
+  console_.write_direct(line, kAttrHeading);
+
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "AD> analyse_line return %d records\r\n", out_.record_count);
+  console_.write_direct(buf, attr);
+  for (uint32_t i = 0; i < out_.record_count; ++i) {
+    const LineRecord& r = out_.records[i];
+    const size_t kind = static_cast<size_t>(r.kind);
+    std::snprintf(buf, sizeof buf, "AD>   %3u: %-9s: ", i,
+                  kind < kKindNames.size() ? kKindNames[kind] : "?");
+    line = buf;
+    line.append(text_of(r));
+    std::snprintf(buf, sizeof buf, "  {%u, %u, %u}\r\n", r.start, r.end, r.delim);
+    line.append(buf);
+    console_.write_direct(line, attr);
+  }
+  console_.wait_trace_key();
+}
+
 }  // namespace
 
-Analyser::Analyser(Console& console, VariableStore& store, Platform& platform)
-    : console_(console), store_(store), platform_(platform) {}
-
-void Analyser::set_text(const char* text, uint32_t length) {
-  cur_text = text;
-  cur_len = length;
-}
+Analyser::Analyser(Console& console, StatementCache& cache) : console_(console), cache_(cache) {}
 
 // ---- Tables ----
 
@@ -154,504 +647,60 @@ const std::string& Analyser::error_message(int code) {
 
 void Analyser::report_error(int code) { console_.report_error(error_message(code)); }
 
-// ---- The cursor ----
-
-void Analyser::skip_blanks() {
-  while (cur_pos < cur_len && is_blank(static_cast<uint8_t>(cur_text[cur_pos]))) ++cur_pos;
-}
-
-void Analyser::skip_to_line_end() {
-  while (cur_pos < cur_len && cur_text[cur_pos] != '\r' && cur_text[cur_pos] != '\0') ++cur_pos;
-}
-
-void Analyser::check_statement_end() {
-  const StatementEnd e = statement_end_at(cur_text, cur_len, cur_pos);
-  cur_pos = e.pos;
-  sep_len = e.sep_len;
-  stmt_ended = e.ended;
-}
-
-void Analyser::end_else_at_line_end() {
-  if (else_state != 1) return;
-  uint8_t b = byte_at(cur_pos);
-  if (b == '\r' || b == '\n' || b == '\0') else_state = 0;
-}
-
-void Analyser::read_rest(LineRecord& record, StatementSpan* span) {
-  skip_blanks();
-  record.start = cur_pos;
-  record.subtype = 0;
-  while (cur_pos < cur_len) {
-    if (is_statement_terminator(cur_text[cur_pos])) break;
-    ++cur_pos;
-  }
-  uint32_t end = cur_pos;
-  while (end > record.start && is_blank(byte_at(end - 1))) --end;
-  record.end = end;
-  record.delim = kTokCR;
-  if (span != nullptr && span->end < end) span->end = end;
-  check_statement_end();
-}
-
-bool Analyser::word_operator_at(std::string_view word, uint32_t token_start) const {
-  if (compare_nocase_n(std::string_view(cur_text + cur_pos, cur_len - cur_pos), word,
-                       word.size()) != 0) {
-    return false;
-  }
-  if (cur_pos != token_start) {
-    uint8_t before = byte_at(cur_pos - 1);
-    if (!is_blank(before) && before != ')') return false;
-  }
-  uint8_t after = byte_at(cur_pos + static_cast<uint32_t>(word.size()));
-  return is_blank(after) || after == '(';
-}
-
-LineRecord& Analyser::next_record() {
-  return records[record_count < kMaxRecords ? record_count : kMaxRecords - 1];
-}
-
-// ---- Tokens ----
-
-// One token under the scan settings. The scan examines one byte at a time and stops
-// at the first separator or operator that the settings accept; it cannot pass the
-// NUL at cur_len, which counts as a line end.
-void Analyser::next_token(LineRecord& record) {
-  if (start_skip_ == 0) {
-    skip_blanks();
-  } else if (start_skip_ == 1 && cur_pos < cur_len) {
-    ++cur_pos;
-  }
-  record.start = cur_pos;
-  record.subtype = 0;
-  bool mark_set = false;
-  uint32_t mark = 0;
-  uint32_t extra = 0;
-  bool trim_op = false;
-  bool met_else = false;
-
-  for (;;) {
-    uint8_t ch = byte_at(cur_pos);
-    bool found = false;
-
-    // An escaped quote inside quotes neither toggles nor ends anything.
-    if (ch == '\\' && in_quotes_ && byte_at(cur_pos + 1) == '"') {
-      cur_pos += 2;
-      continue;
-    }
-    if (phrase_scan_ && ch == '"') in_quotes_ = !in_quotes_;
-    // After a holding `if`, a lower-case `e` starting "lse" (any case) ends the
-    // statement, also inside words and quotes. Not inside a #...$ expression: there
-    // it would end the state before the statement's own else is reached.
-    if (else_state != 0 && !subst_expr && ch == 'e' &&
-        compare_nocase_n(std::string_view(cur_text + cur_pos + 1, cur_len - cur_pos - 1), "lse",
-                         3) == 0) {
-      ch = '\r';
-      else_state = 2;
-      met_else = true;
-    }
-    if (ch == '\0') {
-      ch = '\r';
-    } else if (dollar_ends_ && ch == '$') {
-      ch = '\n';
-    }
-
-    // Separators: blanks only in word scans, a comma only while comma_sep is on, a
-    // colon never.
-    const int sep = separator_code(ch, phrase_scan_, comma_sep_);
-    if (sep >= 0) {
-      found = true;
-      record.delim = static_cast<uint32_t>(sep);
-    }
-
-    if (!found && !in_quotes_ && expr_mode_) {
-      const int c = operator_code(fold(ch), if_mode_);
-      const std::string_view word = word_operator(c);
-      // not, and, or, then: whole words between a blank or `)` and a blank or `(`.
-      if (c >= 0 && (word.empty() || word_operator_at(word, record.start))) {
-        int code = c;
-        uint32_t op_extra = 0;
-        if (!word.empty()) {
-          op_extra = static_cast<uint32_t>(word.size()) - 1;
-        } else {
-          uint8_t next = byte_at(cur_pos + 1);
-          if (c == 15 && next == '>') {
-            code = 21;
-          } else if (c == 15 && next == '=') {
-            code = 16;
-          } else if (c == 17 && next == '=') {
-            code = 18;
-          } else if (c == 19 && next == '=') {
-            code = 20;
-          }
-          if (code != c) {
-            op_extra = 1;
-            if (!mark_set) trim_op = true;
-          }
-        }
-        found = true;
-        extra = op_extra;
-        record.delim = static_cast<uint32_t>(code);
-        if (cur_pos == record.start) trim_op = true;
-        cur_pos += extra;
-      }
-    }
-
-    if (!found && !in_quotes_ && assign_ops_) {
-      if (ch == '=') {
-        found = true;
-        record.delim = kTokAssign;
-      } else if (ch == '+') {
-        found = true;
-        record.delim = kTokPlus;
-      } else if (ch == '-') {
-        found = true;
-        record.delim = kTokMinus;
-      }
-    }
-
-    if (!phrase_scan_) {
-      // Word scan: blanks end the word only when something other than an operator
-      // or terminator follows them.
-      if (found && is_blank(ch)) {
-        if (!mark_set) {
-          mark = cur_pos;
-          mark_set = true;
-        }
-        found = false;
-      } else if (!found && mark_set) {
-        --cur_pos;
-        break;
-      }
-    } else if (start_skip_ == 0 && !found && !is_blank(ch)) {
-      mark = cur_pos;  // the last non-blank byte so far
-      mark_set = true;
-    }
-
-    if (found) break;
-    ++cur_pos;
-  }
-
-  if (mark_set) {
-    record.end = phrase_scan_ ? mark + 1 : mark;
-  } else {
-    record.end = cur_pos;
-  }
-  if (trim_op) record.end -= extra;
-  if (record.end < record.start) record.end = record.start;
-
-  if (console_.tracing()) trace_token(record);
-  if (span_ != nullptr && span_->end < record.end) span_->end = record.end;
-
-  if (else_state == 2) {
-    // The rest of the line is the else branch: never analysed. Inside a copy the
-    // executor must also skip the rest of the text's line.
-    skip_to_line_end();
-    if (reading_copy) skip_rest_of_line = true;
-    else_state = 0;
-  }
-  else_met_ = met_else;
-
-  check_statement_end();
-  if (!stmt_ended) ++cur_pos;
-  if (phrase_scan_) comma_sep_ = false;
-}
-
-// ---- Statements ----
-
-// statement   := blanks ( ':' label | keyword arguments | name '=' expression | other )
-// The first word decides: a keyword (any case) makes a keyword statement whatever
-// follows it; otherwise a name ending at '=' makes an assignment; anything else is
-// passed over without a message.
-void Analyser::analyse_statement(StatementSpan& span) {
-  record_count = 0;
-  leave_read_ = false;
-  cur_pos = span.start;
-  skip_blanks();
-  span.start = cur_pos;
-  span.end = 0;
-
-  if (byte_at(cur_pos) == ':') {
-    ++cur_pos;
-    read_rest(records[0], &span);
-    records[0].kind = RecordKind::Label;
-    record_count = 1;
-    return;
-  }
-
-  phrase_scan_ = false;
-  comma_sep_ = false;
-  expr_mode_ = false;
-  if_mode_ = false;
-  in_quotes_ = false;
-  start_skip_ = 0;
-  assign_ops_ = true;
-
-  if (subst_expr) {
-    dollar_ends_ = true;
-    analyse_expression();
-    return;
-  }
-  dollar_ends_ = false;
-
-  LineRecord& r0 = records[0];
-  next_token(r0);
-  phrase_scan_ = true;
-  int kw = keyword_index(text(r0));
-
-  if (kw < 0) {
-    // A name may hold blanks (`my var = 5`): scan it again as a phrase, unless the
-    // word scan already met the else that ends the statement.
-    if (r0.delim != kTokAssign && !else_met_) {
-      cur_pos = r0.start;
-      next_token(r0);
-    }
-    if (r0.delim != kTokAssign) {
-      record_count = 0;
-      read_rest(r0, &span);
-      return;
-    }
-    r0.kind = RecordKind::Let;
-    record_count = 1;
-    analyse_expression();
-    return;
-  }
-
-  r0.kind = RecordKind::Keyword;
-  r0.subtype = static_cast<uint8_t>(kw);
-  record_count = 1;
-
-  if (kw == KwIf) {
-    cur_pos = r0.start + 2;
-    if_mode_ = true;
-    analyse_expression();
-    return;
-  }
-  if (kw == KwInstr) {
-    phrase_scan_ = false;
-    LineRecord& r1 = records[1];
-    next_token(r1);
-    if (r1.delim != kTokAssign) {
-      record_count = 0;
-      read_rest(r1, &span);
-      return;
-    }
-    r1.kind = RecordKind::ExprPart;
-    record_count = 2;
-    phrase_scan_ = true;
-    leave_read_ = true;
-    leave_on_ = instr_leave_on();
-    if (leave_on_) start_skip_ = 2;
-  }
-  assign_ops_ = false;
-  if (kw == KwBtn || kw == KwInv) comma_sep_ = true;
-  if (kw <= KwPln) start_skip_ = 1;
-  // The arguments are read from just behind the keyword word (inv: behind its sign;
-  // instr: behind its `=`). A statement that already ended stays at its terminator,
-  // so that a comment after it is never read as a statement.
-  if (kw != KwInv && kw != KwInstr && !stmt_ended) {
-    cur_pos = r0.start + static_cast<uint32_t>(kKeywords[kw].name.size());
-  }
-  while (!stmt_ended) {
-    LineRecord& r = next_record();
-    next_token(r);
-    r.kind = RecordKind::Text;
-    if (record_count < kMaxRecords) ++record_count;
-  }
-}
-
-// expression := operand ( operator operand )* ( terminator | then )
-// Each operand is first scanned as a word; numbers, rnd and time stay as they are
-// (a number followed by blanks and a name is the count gap), anything else is scanned
-// again as a phrase, so that names may hold blanks and quoted strings keep their
-// operators. A full record table keeps reusing its last record.
-void Analyser::analyse_expression() {
-  expr_mode_ = true;
-  assign_ops_ = false;
-  for (;;) {
-    LineRecord& r = next_record();
-    phrase_scan_ = false;
-    next_token(r);
-    uint8_t cls = classify_operand(text(r));
-    if (cls != 0) {
-      r.kind = RecordKind::Number;
-      r.subtype = cls;
-      if (r.delim == kTokSpace || r.delim == kTokTab) r.delim = kTokCountGap;
-    } else {
-      if (!else_met_) {
-        cur_pos = r.start;
-        phrase_scan_ = true;
-        next_token(r);
-      }
-      r.kind = RecordKind::ExprPart;
-    }
-    if (record_count < kMaxRecords) ++record_count;
-    if (r.delim <= kTokLF || (if_mode_ && r.delim == kTokThen)) break;
-  }
-}
-
-int Analyser::check_arguments() const {
-  if (record_count == 0) return 0;
-  const LineRecord& r0 = records[0];
-  switch (r0.kind) {
-    case RecordKind::Label:
-      return record_count >= 2 ? kErrStrange : 0;
-    case RecordKind::Let:
-      if (record_count == 1) return kErrEmptyExpression;
-      if (r0.delim != kTokAssign) return kErrStrange;
-      return 0;
-    case RecordKind::Keyword: {
-      int kw = r0.subtype;
-      if (record_count < kKeywords[kw].min_records) return kErrTooFew;
-      if (record_count > kKeywords[kw].max_records) return kErrTooMany;
-      if (kw == KwInv) {
-        bool comma = records[1].delim == kTokComma;
-        if ((record_count == 2 && comma) || (record_count == 3 && !comma)) return kErrMissing;
-      }
-      if (kw == KwBtn && records[1].delim != kTokComma) return kErrMissing;
-      if (kw == KwIf && records[record_count - 1].delim != kTokThen) return kErrIfWithoutThen;
-      return 0;
-    }
-    default:
-      return subst_expr ? 0 : kErrLine;
-  }
-}
-
-bool Analyser::instr_leave_on() const {
-  const Variable* leave = store_.specials().instr_leave_spc;
-  return leave != nullptr && leave->value != 0;
-}
-
-ScanSettings Analyser::scan_settings() const {
-  return ScanSettings{phrase_scan_, expr_mode_, if_mode_,    assign_ops_, comma_sep_,
-                      in_quotes_,   start_skip_, dollar_ends_, else_met_};
-}
-
-void Analyser::set_scan_settings(const ScanSettings& s) {
-  phrase_scan_ = s.phrase_scan;
-  expr_mode_ = s.expr_mode;
-  if_mode_ = s.if_mode;
-  assign_ops_ = s.assign_ops;
-  comma_sep_ = s.comma_sep;
-  in_quotes_ = s.in_quotes;
-  start_skip_ = s.start_skip;
-  dollar_ends_ = s.dollar_ends;
-  else_met_ = s.else_met;
-}
-
 // The statement cache. The analysis of a statement is a function of:
 //   - the bytes of the text from the statement's start on, and the text's length
-//     (the scans stop at cur_len): the cache serves only the designated text, whose
+//     (the scans stop at the length): the cache serves only the designated text, whose
 //     owner guarantees that its bytes never change while it is designated, and an
 //     entry is found by the statement's start;
-//   - else_state at the start (0 or 1; it decides whether an `else` ends the
-//     statement): part of the entry's key;
-//   - reading_copy and subst_expr (the else handling and the `$` end differ): the
-//     cache is never used while either is set, and a copy is never the designated
-//     text anyway;
+//   - the else state at the start: part of the entry's key;
+//   - the kind of text (the else handling and the `$` end differ in a copy and in a
+//     #...$ expression): the cache serves only the text itself, and a copy is never
+//     the designated text anyway;
 //   - option d (trace): its output and its wait for a key happen only while the
 //     statement is analysed, so the cache is not used while it is on;
 //   - instr_leave_spc, read only by an `instr` statement: such an entry records the
 //     value it saw and is used only while the value is the same (else analysed anew);
-//   - nothing else: the scan settings, record_count and the cursor are all set by the
-//     analysis before they are read, and the keyword table is constant.
+//   - nothing else: the scan settings and the cursor are set by the analysis before
+//     they are read, and the keyword table is constant.
 // What it yields, and what a hit gives back: records[0, record_count) (records past
-// record_count hold nothing of meaning), record_count, the span, cur_pos, sep_len,
-// stmt_ended, else_state, the scan settings, and the error line, printed again.
-void Analyser::analyse_line(StatementSpan& span) {
-  if (span.start > cur_len) span.start = cur_len;
-  const bool trace = console_.tracing();
-  const bool use_cache = !trace && !subst_expr && !reading_copy && else_state <= 1 &&
-                         statement_cache.holds(cur_text, cur_len);
+// record_count hold nothing of meaning), record_count, the span, the next position,
+// the else state after the statement and the error code.
+void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const AnalyseMode& mode,
+                       Statement& out) {
+  StatementSpan span{pos < length ? pos : length, 0};
+  out.text = text;
+  out.length = length;
+  out.skip_rest_of_line = false;
+  const bool use_cache =
+      !mode.trace && mode.kind == TextKind::Text && cache_.holds(text, length);
   const uint32_t start = span.start;
-  const uint8_t else_at_start = else_state;
+  const uint8_t else_key = mode.else_state == ElseState::Holding ? 1 : 0;
   if (use_cache) {
-    const CachedStatement& c = statement_cache.entry(start, else_at_start);
-    if (c.analysed && (!c.leave_read || c.leave_on == instr_leave_on())) {
-      std::copy_n(statement_cache.records_at(c.first_record), c.record_count, records);
-      record_count = c.record_count;
-      span = c.span;
-      cur_pos = c.next_pos;
-      sep_len = c.sep_len;
-      stmt_ended = c.stmt_ended;
-      else_state = c.else_state;
-      set_scan_settings(c.scan);
-      ++statement_cache.hits;
-      if (c.error != 0) report_error(c.error);
+    const CachedStatement& c = cache_.entry(start, else_key);
+    if (c.analysed && (!c.leave_read || c.leave_on == mode.leave_spaces)) {
+      std::copy_n(cache_.records_at(c.first_record), c.record_count, out.records);
+      out.record_count = c.record_count;
+      out.span = c.span;
+      out.next_pos = c.next_pos;
+      out.else_state = c.else_state;
+      out.error = c.error;
+      ++cache_.hits;
       return;
     }
   }
-  if (trace) console_.write_direct("GW>", kAttrHeading);
-
-  span_ = &span;
-  analyse_statement(span);
-  span_ = nullptr;
-
-  if (trace) console_.write_direct("\r\n", console_.styles().trace);
-
-  // A holding `if` lasts to the end of its line in the text.
-  if (!subst_expr && !reading_copy && stmt_ended) end_else_at_line_end();
-
-  // On to the next statement (a comment line that follows is passed over to its end).
-  if (cur_pos < cur_len) {
-    cur_pos = cur_pos + sep_len <= cur_len ? cur_pos + sep_len : cur_len;
-    check_statement_end();
-  }
-
-  int code = check_arguments();
-  if (trace) dump_records(span);
-  if (code != 0) record_count = 0;
+  Scanner scanner(text, length, mode, out, console_);
+  scanner.run(span);
   if (use_cache) {
     CachedStatement c;
-    c.record_count = record_count;
-    c.error = static_cast<int8_t>(code);
-    c.sep_len = static_cast<uint8_t>(sep_len);
-    c.else_state = else_state;
-    c.stmt_ended = stmt_ended;
-    c.leave_read = leave_read_;
-    c.leave_on = leave_on_;
-    c.span = span;
-    c.next_pos = cur_pos;
-    c.scan = scan_settings();
-    statement_cache.keep_analysis(start, else_at_start, c, records);
+    c.record_count = out.record_count;
+    c.error = out.error;
+    c.else_state = out.else_state;
+    c.leave_read = scanner.leave_read();
+    c.leave_on = mode.leave_spaces;
+    c.span = out.span;
+    c.next_pos = out.next_pos;
+    cache_.keep_analysis(start, else_key, c, out.records);
   }
-  if (code != 0) report_error(code);
-}
-
-// ---- Trace of option d ----
-
-void Analyser::trace_token(const LineRecord& record) {
-  std::string line = " |";
-  line.append(text(record));
-  line.append("|{");
-  line.append(std::to_string(record.delim));
-  line.append("}");
-  console_.write_direct(line, console_.styles().trace);
-}
-
-void Analyser::dump_records(const StatementSpan& span) {
-  const uint8_t attr = console_.styles().trace;
-  std::string line = "AD> analyse string: ";
-  if (span.end > span.start && span.end <= cur_len) {
-    line.append(cur_text + span.start, span.end - span.start);
-  }
-  line.append("\r\n");
-  console_.write_direct(line, kAttrHeading);
-
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "AD> analyse_line return %d records\r\n", record_count);
-  console_.write_direct(buf, attr);
-  for (uint32_t i = 0; i < record_count; ++i) {
-    const LineRecord& r = records[i];
-    size_t kind = static_cast<size_t>(r.kind);
-    std::snprintf(buf, sizeof buf, "AD>   %3u: %-9s: ", i,
-                  kind < kKindNames.size() ? kKindNames[kind] : "?");
-    line = buf;
-    line.append(text(r));
-    std::snprintf(buf, sizeof buf, "  {%u, %u, %u}\r\n", r.start, r.end, r.delim);
-    line.append(buf);
-    console_.write_direct(line, attr);
-  }
-  platform_.read_key(WaitKind::Trace);
 }
 
 }  // namespace zok

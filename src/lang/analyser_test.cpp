@@ -29,11 +29,11 @@ struct LineCase {
   std::string error;  // the error line shown, UTF-8 message ("" for none)
 };
 
-std::string describe(const Analyser& a) {
+std::string describe(const Statement& a) {
   std::string s;
   for (int i = 0; i < a.record_count; ++i) {
     const LineRecord& r = a.records[i];
-    s += std::to_string(static_cast<int>(r.kind)) + ":" + std::string(a.text(r)) + ":" +
+    s += std::to_string(static_cast<int>(r.kind)) + ":" + std::string(a.text_of(r)) + ":" +
          std::to_string(r.delim) + " ";
   }
   return s;
@@ -115,6 +115,8 @@ TEST(AnalyseLine, RecordsOfStatements) {
       {"empty expression is analysed", "x =\r\n", {{K::Let, "x", 19}, {K::ExprPart, "", 6}}, "",
        ""},
       {"label", ":room ; note\r\nnext", {{K::Label, "room", 6}}, "next", ""},
+      {"label trimmed, its comment to the end", ":   a name \t ; x", {{K::Label, "a name", 6}}, "",
+       ""},
       {"not a statement", "hello world\r\nnext", {}, "next", ""},
       {"instr", "instr s = hello  \r\n",
        {{K::Keyword, "instr", 0}, {K::ExprPart, "s", 19}, {K::Text, "hello", 6}}, "", ""},
@@ -133,7 +135,7 @@ TEST(AnalyseLine, RecordsOfStatements) {
     FrontEnd fe;
     fe.load(c.line);
     fe.analyse();
-    EXPECT_EQ(describe(fe.analyser), describe(c.records));
+    EXPECT_EQ(describe(fe.st), describe(c.records));
     EXPECT_EQ(fe.rest(), c.rest);
     EXPECT_EQ(fe.take_screen(), c.error.empty() ? "" : error_line(c.error));
   }
@@ -143,14 +145,14 @@ TEST(AnalyseLine, OffsetsAndSpan) {
   FrontEnd fe;
   fe.load("  goto  room 5  & x");
   StatementSpan span = fe.analyse();
-  ASSERT_EQ(fe.analyser.record_count, 2);
+  ASSERT_EQ(fe.st.record_count, 2);
   EXPECT_EQ(span.start, 3u);
   EXPECT_EQ(span.end, 15u);  // end of "room 5"
-  EXPECT_EQ(fe.analyser.records[0].start, 3u);
-  EXPECT_EQ(fe.analyser.records[0].end, 7u);
-  EXPECT_EQ(fe.analyser.records[1].start, 9u);
-  EXPECT_EQ(fe.analyser.records[1].end, 15u);
-  EXPECT_EQ(fe.analyser.records[1].delim, kTokAmpersand);
+  EXPECT_EQ(fe.st.records[0].start, 3u);
+  EXPECT_EQ(fe.st.records[0].end, 7u);
+  EXPECT_EQ(fe.st.records[1].start, 9u);
+  EXPECT_EQ(fe.st.records[1].end, 15u);
+  EXPECT_EQ(fe.st.records[1].delim, kTokAmpersand);
   EXPECT_EQ(fe.rest(), " x");
 }
 
@@ -159,41 +161,8 @@ TEST(AnalyseLine, InstrKeepsBlanksWhenAsked) {
   fe.set("instr_leave_spc", 1);
   fe.load("instr s = hello  \r\n");
   fe.analyse();
-  ASSERT_EQ(fe.analyser.record_count, 3);
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[2]), " hello  ");
-}
-
-TEST(CheckStatementEnd, TerminatorsAndTheirLengths) {
-  struct Case {
-    std::string text;
-    bool ended;
-    uint32_t sep_len;
-    uint32_t pos;  // cur_pos afterwards
-  };
-  const std::vector<Case> cases = {
-      {"\r\nx", true, 2, 1}, {"\rx", true, 1, 1},    {"\nx", true, 1, 1},
-      {"&x", true, 1, 1},    {"x", false, 0, 1},     {"; c\r\nx", true, 2, 4},
-      {"; c", true, 0, 4},   {std::string("\0x", 2), true, 1, 1}, {"", true, 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    FrontEnd fe;
-    fe.load(c.text);
-    fe.analyser.check_statement_end();
-    EXPECT_EQ(fe.analyser.stmt_ended, c.ended);
-    EXPECT_EQ(fe.analyser.sep_len, c.sep_len);
-    EXPECT_EQ(fe.analyser.cur_pos, c.pos);
-  }
-}
-
-TEST(ReadRest, TrimsAndStopsAtTerminators) {
-  FrontEnd fe;
-  fe.load("   a name \t ; x");
-  LineRecord r;
-  fe.analyser.read_rest(r, nullptr);
-  EXPECT_EQ(fe.analyser.text(r), "a name");
-  EXPECT_TRUE(fe.analyser.stmt_ended);
-  EXPECT_EQ(fe.analyser.cur_pos, fe.analyser.cur_len);  // the comment ran to the end
+  ASSERT_EQ(fe.st.record_count, 3);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[2]), " hello  ");
 }
 
 TEST(Classify, Operands) {
@@ -208,13 +177,43 @@ TEST(Classify, Operands) {
   EXPECT_EQ(Analyser::classify_operand("times"), 0);
 }
 
+// The saved-game writer predicts with phrase_skipping_blanks what a restore reads of an
+// `instr` value (instr_leave_spc 0) and of an item name after `inv+ N,`: the prediction
+// must be what the analyser reads, whatever the text.
+TEST(Phrase, TheLexiconTrimsAsTheAnalyserReads) {
+  std::mt19937 gen(11);
+  const std::string pieces[] = {" ", "\t", "a", "b c", "\"", "\\", "\\\"", "=", "+", "-", ",",
+                                "(", ")", "and", " not ", "#", "$", "x y", "ё"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string value;
+    const int n = static_cast<int>(gen() % 8);
+    for (int i = 0; i < n; ++i) value += pieces[gen() % std::size(pieces)];
+    SCOPED_TRACE("[" + value + "]");
+    const std::string expected(phrase_skipping_blanks(value));
+    FrontEnd fe;
+    fe.load("instr s=" + value + "\r\n");
+    fe.analyse();
+    ASSERT_EQ(fe.st.record_count, 3);
+    EXPECT_EQ(fe.st.text_of(fe.st.records[2]), expected);
+    fe.load("inv+ 1," + value + "\r\n");
+    fe.analyse();
+    if (fe.st.record_count == 3) {
+      const LineRecord name{RecordKind::Text, 0, fe.st.records[2].start, fe.st.span.end, 0};
+      EXPECT_EQ(fe.st.text_of(name), expected);
+    } else {
+      EXPECT_EQ(expected, "");  // no name: the statement lacks a parameter
+    }
+    fe.take_screen();
+  }
+}
+
 // ---- else ----
 
 // Analyses an `if` that holds and the then-branch after it, as the executor does.
 void run_holding_if(FrontEnd& fe) {
   fe.analyse();
-  ASSERT_EQ(fe.analyser.records[0].subtype, KwIf);
-  fe.analyser.else_state = 1;
+  ASSERT_EQ(fe.st.records[0].subtype, KwIf);
+  fe.else_state = ElseState::Holding;
 }
 
 TEST(Else, EndsTheThenBranchAndSkipsTheLine) {
@@ -222,11 +221,11 @@ TEST(Else, EndsTheThenBranchAndSkipsTheLine) {
   fe.load("if 1 then p yes else p no\r\nnext");
   run_holding_if(fe);
   fe.analyse();
-  ASSERT_EQ(fe.analyser.record_count, 2);
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes ");
+  ASSERT_EQ(fe.st.record_count, 2);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "yes ");
   EXPECT_EQ(fe.rest(), "next");
-  EXPECT_EQ(fe.analyser.else_state, 0);
-  EXPECT_FALSE(fe.analyser.skip_rest_of_line);
+  EXPECT_EQ(fe.else_state, ElseState::None);
+  EXPECT_FALSE(fe.st.skip_rest_of_line);
 }
 
 TEST(Else, OnlyALowerCaseEStartsIt) {
@@ -234,8 +233,8 @@ TEST(Else, OnlyALowerCaseEStartsIt) {
   fe.load("if 1 then p yes Else p no\r\nnext");
   run_holding_if(fe);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes Else p no");
-  EXPECT_EQ(fe.analyser.else_state, 0);  // the line ended
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "yes Else p no");
+  EXPECT_EQ(fe.else_state, ElseState::None);  // the line ended
 }
 
 TEST(Else, AfterANameOperandTheElseBranchIsNotRead) {
@@ -243,13 +242,13 @@ TEST(Else, AfterANameOperandTheElseBranchIsNotRead) {
   fe.load("if 1 then b = c else b = d\r\nnext");
   run_holding_if(fe);
   fe.analyse();
-  EXPECT_EQ(describe(fe.analyser), describe({{K::Let, "b", 19}, {K::ExprPart, "c", 6}}));
+  EXPECT_EQ(describe(fe.st), describe({{K::Let, "b", 19}, {K::ExprPart, "c", 6}}));
   EXPECT_EQ(fe.rest(), "next");
 
   fe.load("if 1 then foo else x = 1\r\nnext");
   run_holding_if(fe);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.record_count, 0);
+  EXPECT_EQ(fe.st.record_count, 0);
   EXPECT_EQ(fe.rest(), "next");
 }
 
@@ -258,39 +257,37 @@ TEST(Else, LastsOverAmpersandsButNotPastTheLine) {
   fe.load("if 1 then p a & p b else p c\r\np d else e\r\n");
   run_holding_if(fe);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "a ");
-  EXPECT_EQ(fe.analyser.else_state, 1);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "a ");
+  EXPECT_EQ(fe.else_state, ElseState::Holding);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "b ");
-  EXPECT_EQ(fe.analyser.else_state, 0);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "b ");
+  EXPECT_EQ(fe.else_state, ElseState::None);
 
   fe.load("if 1 then p a\r\np something else\r\n");
   run_holding_if(fe);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.else_state, 0);
+  EXPECT_EQ(fe.else_state, ElseState::None);
   fe.analyse();
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "something else");
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "something else");
 }
 
 TEST(Else, InsideACopyAsksToSkipTheTextsLine) {
   FrontEnd fe;
   fe.load("p yes else p no");
-  fe.analyser.reading_copy = true;
-  fe.analyser.else_state = 1;
+  fe.kind = TextKind::Copy;
+  fe.else_state = ElseState::Holding;
   fe.analyse();
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "yes ");
-  EXPECT_TRUE(fe.analyser.skip_rest_of_line);
-  EXPECT_EQ(fe.analyser.else_state, 0);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "yes ");
+  EXPECT_TRUE(fe.st.skip_rest_of_line);
+  EXPECT_EQ(fe.else_state, ElseState::None);
 
   // A then-branch that ends with the copy leaves the state to the executor.
-  fe.analyser.skip_rest_of_line = false;
   fe.load("p yes");
-  fe.analyser.else_state = 1;
+  fe.kind = TextKind::Copy;
+  fe.else_state = ElseState::Holding;
   fe.analyse();
-  EXPECT_EQ(fe.analyser.else_state, 1);
-  fe.load("\r\n");
-  fe.analyser.end_else_at_line_end();
-  EXPECT_EQ(fe.analyser.else_state, 0);
+  EXPECT_FALSE(fe.st.skip_rest_of_line);
+  EXPECT_EQ(fe.else_state, ElseState::Holding);
 }
 
 // ---- Trace ----
@@ -309,7 +306,7 @@ TEST(Trace, TokenLineAndDump) {
             "AD>     1: number   : 5  {5, 6, 6}\n");
   ASSERT_EQ(fe.platform.reads.size(), 1u);
   EXPECT_EQ(fe.platform.reads[0].kind, WaitKind::Trace);
-  EXPECT_EQ(fe.analyser.record_count, 2);
+  EXPECT_EQ(fe.st.record_count, 2);
 }
 
 TEST(Trace, NamesAreShownTwiceAndHeadingsAreWhite) {
@@ -331,13 +328,13 @@ TEST(Bounds, ManyOperatorsFillTheTableAndStopAtTheTerminator) {
   for (int i = 0; i < 10000; ++i) expr += "+1";
   fe.load(expr + "\r\nnext");
   fe.analyse();
-  EXPECT_EQ(fe.analyser.record_count, kMaxRecords);
-  EXPECT_EQ(fe.analyser.records[kMaxRecords - 1].delim, kTokCR);
+  EXPECT_EQ(fe.st.record_count, kMaxRecords);
+  EXPECT_EQ(fe.st.records[kMaxRecords - 1].delim, kTokCR);
   EXPECT_EQ(fe.rest(), "next");
 
   fe.load("if 1" + expr.substr(5) + " then p");
   fe.analyse();
-  EXPECT_EQ(fe.analyser.record_count, 0);
+  EXPECT_EQ(fe.st.record_count, 0);
   EXPECT_EQ(fe.take_screen(), error_line(": слишком много параметров"));
 }
 
@@ -346,12 +343,12 @@ TEST(Bounds, QuotesAndEscapes) {
   // An escaped quote neither closes the string nor lets its operators count.
   fe.load("x = \"a \\\" + b\" + c\r\n");
   fe.analyse();
-  EXPECT_EQ(describe(fe.analyser),
+  EXPECT_EQ(describe(fe.st),
             describe({{K::Let, "x", 19}, {K::ExprPart, "\"a \\\" + b\"", 9}, {K::ExprPart, "c", 6}}));
   // A quote that is never closed runs to the terminator, which still ends the statement.
   fe.load("x = \"a + b & c\r\nnext");
   fe.analyse();
-  EXPECT_EQ(describe(fe.analyser), describe({{K::Let, "x", 19}, {K::ExprPart, "\"a + b", 5}}));
+  EXPECT_EQ(describe(fe.st), describe({{K::Let, "x", 19}, {K::ExprPart, "\"a + b", 5}}));
   EXPECT_EQ(fe.rest(), " c\r\nnext");
 }
 
@@ -374,27 +371,27 @@ TEST(Bounds, ArbitraryBytes) {
       }
     }
     fe.load(text);
-    fe.analyser.else_state = static_cast<uint8_t>(gen() % 2);
+    fe.else_state = gen() % 2 ? ElseState::Holding : ElseState::None;
     int statements = 0;
-    while (fe.analyser.cur_pos < fe.analyser.cur_len && statements < 1000) {
-      const uint32_t before = fe.analyser.cur_pos;
+    while (fe.pos < fe.length && statements < 1000) {
+      const uint32_t before = fe.pos;
       StatementSpan span = fe.analyse();
       ++statements;
-      ASSERT_LE(fe.analyser.cur_pos, fe.analyser.cur_len);
-      for (int i = 0; i < fe.analyser.record_count; ++i) {
-        ASSERT_LE(fe.analyser.records[i].start, fe.analyser.records[i].end);
-        ASSERT_LE(fe.analyser.records[i].end, fe.analyser.cur_len);
+      ASSERT_LE(fe.pos, fe.length);
+      for (int i = 0; i < fe.st.record_count; ++i) {
+        ASSERT_LE(fe.st.records[i].start, fe.st.records[i].end);
+        ASSERT_LE(fe.st.records[i].end, fe.length);
       }
-      ASSERT_LE(span.end, fe.analyser.cur_len);
-      const LineRecord& r0 = fe.analyser.records[0];
-      if (fe.analyser.record_count > 0 &&
+      ASSERT_LE(span.end, fe.length);
+      const LineRecord& r0 = fe.st.records[0];
+      if (fe.st.record_count > 0 &&
           (r0.kind == K::Let || (r0.kind == K::Keyword && r0.subtype == KwIf))) {
         uint32_t index = 1;
-        fe.evaluator.evaluate(index);
-        ASSERT_LT(index, fe.analyser.record_count);
+        fe.evaluate(index);
+        ASSERT_LT(index, fe.st.record_count);
       }
-      ASSERT_GT(fe.analyser.cur_pos, before);
-      fe.analyser.else_state = static_cast<uint8_t>(gen() % 2);
+      ASSERT_GT(fe.pos, before);
+      fe.else_state = gen() % 2 ? ElseState::Holding : ElseState::None;
     }
     ASSERT_LT(statements, 1000) << text;
     fe.take_screen();

@@ -59,8 +59,8 @@ uint64_t splitmix64(uint64_t& state) {
 
 }  // namespace
 
-Evaluator::Evaluator(Analyser& analyser, VariableStore& store, Platform& platform, uint32_t seed)
-    : analyser_(analyser), store_(store), platform_(platform) {
+Evaluator::Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed)
+    : console_(console), store_(store), platform_(platform) {
   reseed(seed);
 }
 
@@ -73,11 +73,11 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
 // at least one). Pushes one Value; false when the stack is full.
 // Inlined into evaluate's loop, as apply is: both run for every operand of every
 // expression.
-[[gnu::always_inline]] inline bool Evaluator::push_value(const LineRecord& r,
+[[gnu::always_inline]] inline bool Evaluator::push_value(const Statement& st, const LineRecord& r,
                                                          bool after_count_gap) {
   if (value_count_ >= kMaxRecords + 2) return false;
   Value v;
-  std::string_view t = analyser_.text(r);
+  std::string_view t = st.text_of(r);
   if (r.kind == RecordKind::Number && r.subtype == 1) {
     v.number = parse_number(t);
   } else if (r.kind == RecordKind::Number && r.subtype == 2) {
@@ -176,20 +176,20 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
 // Operator precedence over the records: each record pushes its operand (if its text
 // is not empty) and the operator of its delim, then reduces while the operator below
 // the new one binds at least as tightly.
-double Evaluator::evaluate(uint32_t& index) {
+double Evaluator::evaluate(const Statement& st, uint32_t& index) {
   value_count_ = 0;
   op_count_ = 0;
   status_ = kEvalOk;
   bool operand_seen = false;
   bool after_count_gap = false;
-  const uint32_t count = analyser_.record_count;
+  const uint32_t count = st.record_count;
   uint32_t next = index;  // the record after the last one examined
 
   for (uint32_t i = index; i < count && status_ == kEvalOk; ++i) {
     next = i + 1;
-    const LineRecord& r = analyser_.records[i];
+    const LineRecord& r = st.records[i];
     if (r.end > r.start) {
-      if (!push_value(r, after_count_gap)) {
+      if (!push_value(st, r, after_count_gap)) {
         status_ = kEvalLeftOver;
         break;
       }
@@ -253,7 +253,7 @@ double Evaluator::evaluate(uint32_t& index) {
   if (status_ == kEvalOk && (op_count_ != 1 || value_count_ != 1)) status_ = kEvalLeftOver;
   last_status = status_;
   if (status_ == kEvalOk) return values_[0].number;
-  analyser_.report_error(status_);
+  console_.report_error(Analyser::error_message(status_));
   return 0;
 }
 

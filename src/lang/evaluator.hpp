@@ -26,12 +26,13 @@ inline constexpr int kEvalOk = 1, kEvalMalformed = 0, kEvalNoOpen = -1, kEvalNoC
 
 class Evaluator {
  public:
-  Evaluator(Analyser& analyser, VariableStore& store, Platform& platform, uint32_t seed);
+  // console: where errors are reported; platform: the clock of `time`.
+  Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed);
 
-  // Evaluates from record `index` on; on return index is the last record examined
-  // (the expression's last record, or the one at which an error was found). Errors
-  // are reported (Analyser::report_error) and give 0. Allocates nothing.
-  double evaluate(uint32_t& index);
+  // Evaluates the statement's records from `index` on; on return index is the last
+  // record examined (the expression's last record, or the one at which an error was
+  // found). Errors are reported on the console and give 0. Allocates nothing.
+  double evaluate(const Statement& statement, uint32_t& index);
   // The status of the last evaluation (kEvalOk when all went well).
   int last_status = kEvalOk;
 
@@ -40,10 +41,10 @@ class Evaluator {
   void reseed(uint32_t seed);
 
  private:
-  bool push_value(const LineRecord& r, bool after_count_gap);
+  bool push_value(const Statement& statement, const LineRecord& r, bool after_count_gap);
   void apply(int op);
 
-  Analyser& analyser_;
+  Console& console_;
   VariableStore& store_;
   Platform& platform_;
   uint64_t rng_state_ = 0;

@@ -21,7 +21,7 @@ struct Calc : FrontEnd {
     load("v = " + expression + "\r\n");
     analyse();
     index = 1;
-    return evaluator.evaluate(index);
+    return evaluate(index);
   }
 };
 
@@ -147,11 +147,11 @@ TEST(Evaluate, IndexStopsAtTheLastRecord) {
   Calc calc;
   calc.load("if a > 1 then p x\r\n");
   calc.analyse();
-  ASSERT_EQ(calc.analyser.record_count, 3);
+  ASSERT_EQ(calc.st.record_count, 3);
   uint32_t index = 1;
-  calc.evaluator.evaluate(index);
+  calc.evaluate(index);
   EXPECT_EQ(index, 2u);
-  EXPECT_EQ(calc.analyser.records[index].delim, kTokThen);
+  EXPECT_EQ(calc.st.records[index].delim, kTokThen);
 
   calc.eval("1 + (2");
   EXPECT_EQ(calc.index, 3u);  // the record of the end that met the open (

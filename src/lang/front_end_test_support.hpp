@@ -24,37 +24,67 @@ struct FrontEnd {
   VariableStore store{locations};
   FakePlatform platform;
   Console console{platform, store};
-  Analyser analyser{console, store, platform};
-  Evaluator evaluator{analyser, store, platform, 20240601};
-  Substituter substituter{analyser, evaluator, store, console};
+  StatementCache cache;
+  Analyser analyser{console, cache};
+  Evaluator evaluator{console, store, platform, 20240601};
+  Substituter substituter{analyser, evaluator, store, cache};
   std::unique_ptr<char[]> buffer;
+  const char* text = nullptr;  // the text read: the buffer, or a substituted copy
+  uint32_t length = 0;         // of that text, before its final NUL
+  // The reading position, kept as the executor keeps it.
+  uint32_t pos = 0;
+  ElseState else_state = ElseState::None;
+  TextKind kind = TextKind::Text;
+  Statement st;  // the statement analysed last
 
   FrontEnd() {
     store.create_specials(0, 7, 15, 112);
   }
 
   // Makes "\0" + text the current text, cursor at offset 1.
-  void load(std::string_view text) {
-    const size_t length = text.size() + 1;
+  void load(std::string_view source) {
+    length = static_cast<uint32_t>(source.size() + 1);
     buffer = std::make_unique<char[]>(length + 1);
     buffer[0] = '\0';
-    std::memcpy(buffer.get() + 1, text.data(), text.size());
+    std::memcpy(buffer.get() + 1, source.data(), source.size());
     buffer[length] = '\0';
-    analyser.set_text(buffer.get(), static_cast<uint32_t>(length));
-    analyser.cur_pos = 1;
+    text = buffer.get();
+    pos = 1;
+    kind = TextKind::Text;
   }
 
-  // Analyses the statement at the cursor.
-  StatementSpan analyse() {
-    StatementSpan span{analyser.cur_pos, 0};
-    analyser.analyse_line(span);
-    return span;
+  // Substitutes the statement at the cursor; true when a copy was made.
+  bool substitute() {
+    return substituter.substitute(text, length, pos, else_state, console.tracing());
   }
+  // Reads the copy substitute() made, from its start.
+  void enter_copy() {
+    text = substituter.copy_text();
+    length = substituter.copy_length();
+    pos = 1;
+    kind = TextKind::Copy;
+  }
+
+  // Analyses the statement at the cursor in the mode the reading position and the
+  // store give, as the executor does: the cursor moves on, the error is shown.
+  StatementSpan analyse() {
+    AnalyseMode mode;
+    mode.kind = kind;
+    mode.else_state = else_state;
+    const Variable* leave = store.specials().instr_leave_spc;
+    mode.leave_spaces = leave != nullptr && leave->value != 0;
+    mode.trace = console.tracing();
+    analyser.analyse(text, length, pos, mode, st);
+    pos = st.next_pos;
+    else_state = st.else_state;
+    if (st.error != 0) analyser.report_error(st.error);
+    return st.span;
+  }
+  // Evaluates the statement analysed last from record `index` on.
+  double evaluate(uint32_t& index) { return evaluator.evaluate(st, index); }
 
   // The text from the cursor to the end.
-  std::string rest() const {
-    return std::string(analyser.cur_text + analyser.cur_pos, analyser.cur_len - analyser.cur_pos);
-  }
+  std::string rest() const { return std::string(text + pos, length - pos); }
 
   void set(std::string_view name, double value) {
     store.assign_number(value, false, name, AssignMode::Set);

@@ -12,19 +12,6 @@
 
 namespace zok {
 
-// The scan settings of the analyser as a statement's analysis left them.
-struct ScanSettings {
-  bool phrase_scan = false;
-  bool expr_mode = false;
-  bool if_mode = false;
-  bool assign_ops = false;
-  bool comma_sep = false;
-  bool in_quotes = false;
-  uint8_t start_skip = 0;
-  bool dollar_ends = false;
-  bool else_met = false;
-};
-
 // One statement of the designated text, for one value of else_state at its start.
 struct CachedStatement {
   // Substitution: 0 not known yet, 1 nothing to substitute (subst_end is then the
@@ -34,17 +21,14 @@ struct CachedStatement {
 
   // Analysis: valid once analysed is set.
   bool analysed = false;
-  uint8_t record_count = 0;   // as analyse_line left it (0 after an error)
-  int8_t error = 0;           // the code analyse_line reported, 0 for none
-  uint8_t sep_len = 0;
-  uint8_t else_state = 0;     // after the statement
-  bool stmt_ended = false;
+  uint8_t record_count = 0;   // as the analysis left it (0 after an error)
+  int8_t error = 0;           // the error code of the analysis, 0 for none
+  ElseState else_state = ElseState::None;  // after the statement
   bool leave_read = false;    // the analysis read instr_leave_spc ...
   bool leave_on = false;      // ... and found it non-zero
   uint32_t first_record = 0;  // records[0, record_count) in StatementCache::records
   StatementSpan span;
-  uint32_t next_pos = 0;      // cur_pos after the statement
-  ScanSettings scan;
+  uint32_t next_pos = 0;      // where the next statement begins
 };
 
 class StatementCache {

@@ -14,13 +14,14 @@ namespace {
 
 using testing::FrontEnd;
 
-// Everything an analysis leaves that the program may read afterwards.
+// Everything an analysis yields.
 struct Outcome {
   std::vector<LineRecord> records;  // records[0, record_count)
   StatementSpan span;
-  uint32_t cur_pos = 0, sep_len = 0;
-  bool stmt_ended = false;
-  uint8_t else_state = 0;
+  uint32_t next_pos = 0;
+  ElseState else_state = ElseState::None;
+  bool skip_rest_of_line = false;
+  int error = 0;
   std::string screen;  // error lines
 };
 
@@ -32,24 +33,25 @@ std::string describe(const Outcome& o) {
          "}";
   }
   s += " span " + std::to_string(o.span.start) + "-" + std::to_string(o.span.end);
-  s += " pos " + std::to_string(o.cur_pos) + " sep " + std::to_string(o.sep_len);
-  s += o.stmt_ended ? " ended" : " open";
-  s += " else " + std::to_string(o.else_state);
+  s += " next " + std::to_string(o.next_pos);
+  s += o.else_state == ElseState::Holding ? " else holding" : " else none";
+  s += o.skip_rest_of_line ? " skip the line" : "";
+  s += " error " + std::to_string(o.error);
   s += " screen [" + o.screen + "]";
   return s;
 }
 
 Outcome analyse_at(FrontEnd& fe, uint32_t start, uint8_t else_state) {
-  fe.analyser.cur_pos = start;
-  fe.analyser.else_state = else_state;
+  fe.pos = start;
+  fe.else_state = else_state ? ElseState::Holding : ElseState::None;
   StatementSpan span = fe.analyse();
   Outcome o;
-  o.records.assign(fe.analyser.records, fe.analyser.records + fe.analyser.record_count);
+  o.records.assign(fe.st.records, fe.st.records + fe.st.record_count);
   o.span = span;
-  o.cur_pos = fe.analyser.cur_pos;
-  o.sep_len = fe.analyser.sep_len;
-  o.stmt_ended = fe.analyser.stmt_ended;
-  o.else_state = fe.analyser.else_state;
+  o.next_pos = fe.st.next_pos;
+  o.else_state = fe.st.else_state;
+  o.skip_rest_of_line = fe.st.skip_rest_of_line;
+  o.error = fe.st.error;
   o.screen = fe.take_screen();
   return o;
 }
@@ -65,17 +67,17 @@ struct Pair {
       fe->set_item("knife", 1);
       fe->load(text);
     }
-    cached.analyser.statement_cache.designate(cached.analyser.cur_text, cached.analyser.cur_len);
+    cached.cache.designate(cached.text, cached.length);
   }
 };
 
 // The starts of the statements of a text, as the analysis walks it.
 std::vector<uint32_t> statement_starts(FrontEnd& fe) {
   std::vector<uint32_t> starts;
-  fe.analyser.cur_pos = 1;
-  while (fe.analyser.cur_pos < fe.analyser.cur_len) {
-    starts.push_back(fe.analyser.cur_pos);
-    fe.analyser.else_state = 0;
+  fe.pos = 1;
+  while (fe.pos < fe.length) {
+    starts.push_back(fe.pos);
+    fe.else_state = ElseState::None;
     fe.analyse();
   }
   fe.take_screen();
@@ -117,7 +119,7 @@ TEST(StatementCache, GivesBackWhatTheAnalysisYields) {
   // Every statement start and also starts in the middle of statements (a then branch
   // begins there), from both else states, twice: the second time from the cache.
   std::vector<uint32_t> positions = starts;
-  for (uint32_t p = 1; p < pair.plain.analyser.cur_len; p += 3) positions.push_back(p);
+  for (uint32_t p = 1; p < pair.plain.length; p += 3) positions.push_back(p);
   std::sort(positions.begin(), positions.end());
   positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   for (int round = 0; round < 2; ++round) {
@@ -131,8 +133,8 @@ TEST(StatementCache, GivesBackWhatTheAnalysisYields) {
       }
     }
   }
-  EXPECT_GT(pair.cached.analyser.statement_cache.size(), 0u);
-  EXPECT_EQ(pair.cached.analyser.statement_cache.hits, 2 * positions.size());
+  EXPECT_GT(pair.cached.cache.size(), 0u);
+  EXPECT_EQ(pair.cached.cache.hits, 2 * positions.size());
 }
 
 TEST(StatementCache, InstrFollowsTheLeaveSetting) {
@@ -159,31 +161,27 @@ TEST(StatementCache, NotUsedWhileTracing) {
 
 TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
   Pair pair("x = 1 + 2\r\n");
-  Analyser& a = pair.cached.analyser;
+  FrontEnd& a = pair.cached;
   analyse_at(pair.cached, 1, 0);
+  const uint64_t hits = a.cache.hits;
   // Another text of the same length at another address, then the designated address
-  // read as a shorter text, then a substituted copy: each is analysed as it is.
+  // read as a shorter text, then a designated text read as a substituted copy: each is
+  // analysed as it is.
   const std::string other = std::string(1, '\0') + "goto room\r\n";
+  const char* saved = a.text;
+  const uint32_t saved_len = a.length;
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    const char* saved = a.cur_text;
-    const uint32_t saved_len = a.cur_len;
-    if (k == 0) a.set_text(other.c_str(), static_cast<uint32_t>(other.size()));
-    if (k == 1) a.set_text(saved, 4);  // "x ="
-    if (k == 2) {
-      a.set_text(other.c_str(), static_cast<uint32_t>(other.size()));
-      a.statement_cache.designate(other.c_str(), static_cast<uint32_t>(other.size()));
-      a.reading_copy = true;
+    for (FrontEnd* fe : {&pair.cached, &pair.plain}) {
+      fe->text = k == 1 ? saved : other.c_str();
+      fe->length = k == 1 ? 4 : static_cast<uint32_t>(other.size());  // "x ="
+      fe->kind = k == 2 ? TextKind::Copy : TextKind::Text;
     }
-    pair.plain.analyser.set_text(a.cur_text, a.cur_len);
-    pair.plain.analyser.reading_copy = a.reading_copy;
+    if (k == 2) a.cache.designate(other.c_str(), static_cast<uint32_t>(other.size()));
     const Outcome expected = analyse_at(pair.plain, 1, 0);
     EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
-    a.reading_copy = pair.plain.analyser.reading_copy = false;
-    a.set_text(saved, saved_len);
-    pair.plain.analyser.set_text(saved, saved_len);
   }
-  EXPECT_EQ(a.statement_cache.hits, 0u);
+  EXPECT_EQ(a.cache.hits, hits);
 }
 
 // The substitution's verdict: a statement without #...$ is not scanned again, and
@@ -199,13 +197,12 @@ TEST(StatementCache, SubstitutionVerdict) {
       FrontEnd* both[2] = {&pair.plain, &pair.cached};
       for (int k = 0; k < 2; ++k) {
         FrontEnd& fe = *both[k];
-        fe.analyser.cur_pos = start;
-        fe.substituter.substitute_all();
-        results[k] = std::to_string(fe.substituter.subst_active) + " end " +
-                     std::to_string(fe.substituter.stmt_end_pos) + " pos " +
-                     std::to_string(fe.analyser.cur_pos) + " copy [" +
-                     (fe.substituter.subst_active ? std::string(fe.substituter.copy_text() + 1)
-                                                  : std::string()) +
+        fe.pos = start;
+        const bool made = fe.substitute();
+        results[k] = std::to_string(made) + " end " +
+                     std::to_string(fe.substituter.statement_end()) + " pos " +
+                     std::to_string(fe.pos) + " copy [" +
+                     (made ? std::string(fe.substituter.copy_text() + 1) : std::string()) +
                      "] screen [" + fe.take_screen() + "]";
         fe.substituter.release();
       }
@@ -231,7 +228,7 @@ TEST(StatementCache, RandomStatements) {
   }
   Pair pair(text);
   std::vector<uint32_t> positions;
-  for (uint32_t p = 1; p < pair.plain.analyser.cur_len; p += 1 + rng() % 4) positions.push_back(p);
+  for (uint32_t p = 1; p < pair.plain.length; p += 1 + rng() % 4) positions.push_back(p);
   for (int round = 0; round < 2; ++round) {
     for (uint32_t start : positions) {
       const uint8_t es = static_cast<uint8_t>(start & 1);
@@ -240,7 +237,7 @@ TEST(StatementCache, RandomStatements) {
       ASSERT_EQ(describe(got), describe(expected)) << "start " << start << " round " << round;
     }
   }
-  EXPECT_GT(pair.cached.analyser.statement_cache.hits, positions.size() / 2);
+  EXPECT_GT(pair.cached.cache.hits, positions.size() / 2);
 }
 
 TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {

@@ -9,32 +9,30 @@
 namespace zok {
 
 Substituter::Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store,
-                         Console& console)
-    : analyser_(analyser), evaluator_(evaluator), store_(store), console_(console) {}
+                         StatementCache& cache)
+    : analyser_(analyser), evaluator_(evaluator), store_(store), cache_(cache) {}
 
 void Substituter::release() {
   copy_.clear();
-  subst_active = false;
+  has_copy_ = false;
 }
 
-void Substituter::substitute_all() {
+bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
+                             ElseState else_state, bool trace) {
   release();
-  const char* saved_text = analyser_.cur_text;
-  const uint32_t saved_len = analyser_.cur_len;
-  const uint32_t saved_pos = analyser_.cur_pos;
+  const uint32_t start = pos < length ? pos : length;
+  const uint8_t else_key = else_state == ElseState::Holding ? 1 : 0;
 
   // Whether a statement of the designated (unchanging) text holds something to
   // substitute depends on its bytes alone: a statement found to hold nothing is not
   // scanned again. That verdict leaves nothing but the statement's end behind.
-  StatementCache& cache = analyser_.statement_cache;
-  const bool use_cache = cache.holds(saved_text, saved_len);
-  const uint32_t start = saved_pos < saved_len ? saved_pos : saved_len;
+  const bool use_cache = cache_.holds(text, length);
   if (use_cache) {
-    const CachedStatement& c = cache.entry(start, analyser_.else_state);
+    const CachedStatement& c = cache_.entry(start, else_key);
     if (c.subst_verdict == 1) {
-      stmt_end_pos = c.subst_end;
+      stmt_end_pos_ = c.subst_end;
       base_length_ = c.subst_end - start;
-      return;
+      return false;
     }
   }
 
@@ -44,40 +42,33 @@ void Substituter::substitute_all() {
       bounded = true;
       break;
     }
-    int result = substitute_once();
+    // The first pass reads the text, every later one the copy the pass before made.
+    const int result = has_copy_ ? substitute_once(copy_.c_str(), copy_length(), 1, trace)
+                                 : substitute_once(text, length, start, trace);
     if (result == 0 && passes == 0 && use_cache) {
-      CachedStatement& c = cache.entry(start, analyser_.else_state);
+      CachedStatement& c = cache_.entry(start, else_key);
       c.subst_verdict = 1;
-      c.subst_end = stmt_end_pos;
+      c.subst_end = stmt_end_pos_;
     }
     if (result == 1) continue;
     bounded = result == 2;
     break;
   }
 
-  analyser_.set_text(saved_text, saved_len);
-  analyser_.cur_pos = saved_pos;
   // The statement stays as the last pass left it; one line says why.
   if (bounded) analyser_.report_error(kErrSubstitutionLoop);
+  return has_copy_;
 }
 
 // One pass: find the last `#` opened and the first `$` after it in the statement, and
 // build a new copy with the pair replaced by its value. Nothing is replaced unless the
 // `#` and `$` of the whole statement balance.
-int Substituter::substitute_once() {
-  if (subst_active) {
-    analyser_.set_text(copy_.c_str(), static_cast<uint32_t>(copy_.size()));
-    analyser_.cur_pos = 1;
-  }
-  const char* t = analyser_.cur_text;
-  const uint32_t len = analyser_.cur_len;
+int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start, bool trace) {
   if (t == nullptr) return 0;
-  const uint32_t start = analyser_.cur_pos < len ? analyser_.cur_pos : len;
-
   const SubstitutionPair pair = find_substitution_pair(t, len, start);
   const uint32_t end = pair.end;
-  if (!subst_active) {
-    stmt_end_pos = end;
+  if (!has_copy_) {
+    stmt_end_pos_ = end;
     base_length_ = end - start;
   }
   if (!pair.found) return 0;
@@ -97,12 +88,13 @@ int Substituter::substitute_once() {
     const Variable* v = store_.find_variable_of_type(name, false, true);
     value = v != nullptr ? std::string_view(v->text) : std::string_view(" ");
   } else {
-    analyser_.subst_expr = true;
-    StatementSpan span{inner, 0};
-    analyser_.analyse_line(span);
-    analyser_.subst_expr = false;
+    AnalyseMode mode;
+    mode.kind = TextKind::SubstitutionExpression;
+    mode.trace = trace;
+    analyser_.analyse(t, len, inner, mode, expression_);
+    if (expression_.error != 0) analyser_.report_error(expression_.error);
     uint32_t index = 0;
-    double x = evaluator_.evaluate(index);
+    double x = evaluator_.evaluate(expression_, index);
     if (x == 0) x = 0;  // no "-0"
     double whole;
     int n = std::modf(x, &whole) == 0
@@ -124,7 +116,7 @@ int Substituter::substitute_once() {
   spare_.append(value);
   spare_.append(t + last_close + 1, after);
   copy_.swap(spare_);
-  subst_active = true;
+  has_copy_ = true;
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
+#include "lang/statement_cache.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
@@ -21,36 +22,44 @@ inline constexpr uint32_t kMaxCopyGrowth = 1u << 16;  // bytes beyond the statem
 
 class Substituter {
  public:
-  Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store, Console& console);
+  // cache: the statement cache of the analyser; a statement of its designated text
+  // found to hold nothing to substitute is not scanned again.
+  Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store,
+              StatementCache& cache);
 
-  // With the analyser's cursor at a statement's start in the current text: makes the
-  // substituted copy when the statement holds a #...$ (subst_active is then set and
-  // stmt_end_pos is the statement's terminator in that text). The copy is NOT made
-  // cur_text: on return cur_text, cur_len and cur_pos are as on entry, and the
-  // executor switches to copy_text() itself. Releases a copy left from before first.
-  // When the passes reach their bounds, the copy stays as the last pass left it and
-  // the error line kErrSubstitutionLoop is printed once.
-  void substitute_all();
-  // One pass: reads the copy when subst_active is set (making it cur_text), otherwise
-  // the text at cur_pos. 1 when a substitution was replaced (a new copy), 0 when there
-  // was nothing to replace, 2 when the new copy would outgrow kMaxCopyGrowth.
-  int substitute_once();
-  void release();  // drops the copy, clears subst_active
+  // Substitutes the statement at `pos` of text[0, length) (NUL-terminated). Returns
+  // true when it held a #...$ and a copy was made (copy_text() then holds it). Either
+  // way statement_end() is the statement's terminator in the text. A copy left from
+  // before is dropped first. When the passes reach their bounds, the copy stays as the
+  // last pass left it and the error line kErrSubstitutionLoop is printed once.
+  // else_state is the reader's (it keys the cache); trace: option d, for the analysis
+  // of the expressions.
+  bool substitute(const char* text, uint32_t length, uint32_t pos, ElseState else_state,
+                  bool trace);
+  void release();  // drops the copy
 
-  bool subst_active = false;
-  uint32_t stmt_end_pos = 0;  // in the text the statement came from
+  bool has_copy() const { return has_copy_; }
+  uint32_t statement_end() const { return stmt_end_pos_; }
   // The copy: byte 0 (a NUL) holds no text, the statement from offset 1, then a NUL.
   const char* copy_text() const { return copy_.c_str(); }
   uint32_t copy_length() const { return static_cast<uint32_t>(copy_.size()); }
 
  private:
+  // One pass over text[start...]: 1 when a substitution was replaced (a new copy), 0
+  // when there was nothing to replace, 2 when the new copy would outgrow
+  // kMaxCopyGrowth.
+  int substitute_once(const char* t, uint32_t len, uint32_t start, bool trace);
+
   Analyser& analyser_;
   Evaluator& evaluator_;
   VariableStore& store_;
-  [[maybe_unused]] Console& console_;
+  StatementCache& cache_;
+  bool has_copy_ = false;
+  uint32_t stmt_end_pos_ = 0;  // in the text the statement came from
   std::string copy_;   // the current copy
   std::string spare_;  // the next one is built here, then the two change places
   uint32_t base_length_ = 0;  // the statement's length in the text (first pass)
+  Statement expression_;  // the analysis of the expression being substituted
 };
 
 }  // namespace zok

@@ -17,8 +17,7 @@ using testing::FrontEnd;
 // the copy's text, or "(none)" when nothing was replaced.
 std::string substitute(FrontEnd& fe, const std::string& line) {
   fe.load(line);
-  fe.substituter.substitute_all();
-  if (!fe.substituter.subst_active) return "(none)";
+  if (!fe.substitute()) return "(none)";
   EXPECT_EQ(fe.substituter.copy_text()[0], '\0');
   return std::string(fe.substituter.copy_text() + 1, fe.substituter.copy_length() - 1);
 }
@@ -97,36 +96,29 @@ TEST(Substitute, StatementEndAndCursor) {
   FrontEnd fe;
   fe.set("a", 1);
   fe.load("p #a$ & p b\r\n");
-  fe.substituter.substitute_all();
-  ASSERT_TRUE(fe.substituter.subst_active);
-  EXPECT_EQ(fe.substituter.stmt_end_pos, 7u);  // the &
-  // The cursor is left as it was: the executor switches to the copy itself.
-  EXPECT_EQ(fe.analyser.cur_text, fe.buffer.get());
-  EXPECT_EQ(fe.analyser.cur_pos, 1u);
+  ASSERT_TRUE(fe.substitute());
+  ASSERT_TRUE(fe.substituter.has_copy());
+  EXPECT_EQ(fe.substituter.statement_end(), 7u);  // the &
 
-  fe.analyser.set_text(fe.substituter.copy_text(), fe.substituter.copy_length());
-  fe.analyser.cur_pos = 1;
-  StatementSpan span{1, 0};
-  fe.analyser.analyse_line(span);
-  ASSERT_EQ(fe.analyser.record_count, 2);
-  EXPECT_EQ(fe.analyser.text(fe.analyser.records[1]), "1 ");
-  EXPECT_EQ(fe.analyser.cur_pos, fe.analyser.cur_len);
+  fe.enter_copy();
+  fe.analyse();
+  ASSERT_EQ(fe.st.record_count, 2);
+  EXPECT_EQ(fe.st.text_of(fe.st.records[1]), "1 ");
+  EXPECT_EQ(fe.pos, fe.length);
 
   fe.substituter.release();
-  EXPECT_FALSE(fe.substituter.subst_active);
+  EXPECT_FALSE(fe.substituter.has_copy());
 }
 
 TEST(Substitute, AssignmentFromTheCopy) {
   FrontEnd fe;
   fe.set("y", 2);
   fe.load("x = #y$ + 1\r\n");
-  fe.substituter.substitute_all();
-  ASSERT_TRUE(fe.substituter.subst_active);
-  fe.analyser.set_text(fe.substituter.copy_text(), fe.substituter.copy_length());
-  fe.analyser.cur_pos = 1;
+  ASSERT_TRUE(fe.substitute());
+  fe.enter_copy();
   fe.analyse();
   uint32_t index = 1;
-  EXPECT_EQ(fe.evaluator.evaluate(index), 3);
+  EXPECT_EQ(fe.evaluate(index), 3);
 }
 
 TEST(Substitute, AValueThatReproducesItselfIsStopped) {
@@ -160,7 +152,7 @@ TEST(Substitute, AnUnclosedCharacterCodeRunsToTheEndOfTheText) {
   fe.set("a", 1);
   // `##` looks for its `$` beyond the line; without one the text's end closes it.
   EXPECT_EQ(substitute(fe, "p #a$ ##65\r\nq"), "p 1 ##65\r\nq");
-  EXPECT_EQ(fe.substituter.stmt_end_pos, fe.analyser.cur_len);
+  EXPECT_EQ(fe.substituter.statement_end(), fe.length);
 }
 
 }  // namespace

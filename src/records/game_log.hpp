@@ -44,12 +44,12 @@ class GameLog : public LogSink {
   void log_menu(const ButtonList& buttons, uint32_t chosen) override;
 
  private:
+  FileSystem& files_;
+  Platform& platform_;
   bool enabled_;
   std::string path_;          // the log's name; its number is written at number_field_
   size_t number_field_;
   Charset charset_ = Charset::Windows1251;
-  FileSystem& files_;
-  Platform& platform_;
   std::unique_ptr<OutputFile> file_;
   uint32_t log_counter_ = 0;  // the next number to try; never goes back within a run
   int64_t log_start_ = 0;     // calendar seconds at the opening
