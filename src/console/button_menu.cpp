@@ -10,18 +10,54 @@ namespace {
 constexpr uint8_t kPhantomAttr = 7;
 constexpr int kPhantomMarkLastColumn = 69;  // the mark is left out beyond this column
 
+// What a key does in a menu.
+enum class MenuAction : uint8_t {
+  None, Choose, Next, Previous, Inventory, UseItem, EndGame, LeaveNow, AuthorsToggle
+};
+
+// The keys of the menus. A key is matched by its whole code (scan code and
+// character, so Shift+U is not u), or by its character alone.
+enum class Match : uint8_t { Code, Character };
+struct MenuKey {
+  Match match;
+  uint16_t code;  // the whole code, or the character in the low byte
+  MenuAction action;
+};
+constexpr MenuKey kMenuKeys[] = {
+    {Match::Code, key::kEnter, MenuAction::Choose},
+    {Match::Code, key::kTab, MenuAction::Next},
+    {Match::Code, key::kDown, MenuAction::Next},
+    {Match::Code, key::kRight, MenuAction::Next},
+    {Match::Code, key::kUp, MenuAction::Previous},
+    {Match::Code, key::kLeft, MenuAction::Previous},
+    {Match::Code, key::kI, MenuAction::Inventory},
+    {Match::Code, key::kU, MenuAction::UseItem},
+    {Match::Code, key::kEsc, MenuAction::EndGame},
+    {Match::Code, key::kBackquote, MenuAction::LeaveNow},
+    // The authors' toggle of the trace and the full variable list (plain quests only).
+    {Match::Character, 'a', MenuAction::AuthorsToggle},
+};
+
+MenuAction menu_action(uint16_t code) {
+  for (const MenuKey& k : kMenuKeys) {
+    const bool match = k.match == Match::Code ? code == k.code : key::char_of(code) == k.code;
+    if (match) return k.action;
+  }
+  return MenuAction::None;
+}
+
 }  // namespace
 
 void Console::add_button(uint32_t target, std::string_view caption, bool phantom) {
-  if (buttons.count >= kMaxButtons) return;
-  Button& b = buttons.slots[buttons.count];
+  if (buttons_.count >= kMaxButtons) return;
+  Button& b = buttons_.slots[buttons_.count];
   b.target = target;
   b.phantom = phantom;
   b.caption.assign(caption);
   b.first_column = 0;
   b.last_column = 0;
   b.rows_up = 0;
-  ++buttons.count;
+  ++buttons_.count;
 }
 
 // One button a row, each caption between blanks in the button colour; a single
@@ -33,13 +69,13 @@ void Console::show_buttons() {
   const uint8_t saved_fill = styles_.fill_eol;
   styles_.fill_eol = 0;
   set_text_color(styles_.button);
-  if (buttons.count > 1 && s.col() != 1) end_line();
-  const bool saved_log_active = log_active;
-  log_active = false;
+  if (buttons_.count > 1 && s.col() != 1) end_line();
+  const bool saved_log_active_ = log_active_;
+  log_active_ = false;
 
   std::array<uint32_t, kMaxButtons> ends_before{};
-  for (uint32_t i = 0; i < buttons.count; ++i) {
-    Button& b = buttons.slots[i];
+  for (uint32_t i = 0; i < buttons_.count; ++i) {
+    Button& b = buttons_.slots[i];
     // What " %s " can show of the caption within the 240 characters of a format.
     const int length = static_cast<int>(std::min<size_t>(b.caption.size(), 238));
     int first = s.col();
@@ -67,16 +103,16 @@ void Console::show_buttons() {
   }
   // Where each button stands, counted up from the cursor: this stays right when the
   // list scrolled the screen, and when a long caption took more than one row.
-  for (uint32_t i = 0; i < buttons.count; ++i) {
-    buttons.slots[i].rows_up = line_ends_ - ends_before[i];
+  for (uint32_t i = 0; i < buttons_.count; ++i) {
+    buttons_.slots[i].rows_up = line_ends_ - ends_before[i];
   }
 
   styles_.fill_eol = saved_fill;
-  log_active = saved_log_active;
+  log_active_ = saved_log_active_;
 }
 
 int Console::button_row(uint32_t index) {
-  const uint32_t up = buttons.slots[index].rows_up;
+  const uint32_t up = buttons_.slots[index].rows_up;
   return up >= static_cast<uint32_t>(menu_cursor_row_) ? 0
                                                         : menu_cursor_row_ - static_cast<int>(up);
 }
@@ -85,15 +121,15 @@ int Console::button_row(uint32_t index) {
 void Console::paint_button(uint32_t index, uint8_t attr) {
   const int row = button_row(index);
   if (row < 1) return;
-  const Button& b = buttons.slots[index];
+  const Button& b = buttons_.slots[index];
   paint_cells(b.first_column, b.last_column, row, attr);
 }
 
 Console::MenuRead Console::read_menu_key(bool timed, uint32_t deadline, uint32_t current,
                                          uint16_t& key) {
-  if (current < buttons.count) {
+  if (current < buttons_.count) {
     const int row = button_row(current);
-    if (row >= 1) platform_.set_focus(buttons.slots[current].first_column, row);
+    if (row >= 1) platform_.set_focus(buttons_.slots[current].first_column, row);
   }
   if (timed) {
     const std::optional<uint16_t> k = platform_.read_key_until(deadline, WaitKind::TimedMenu);
@@ -106,73 +142,90 @@ Console::MenuRead Console::read_menu_key(bool timed, uint32_t deadline, uint32_t
   return platform_.closed() ? MenuRead::Closed : MenuRead::Key;
 }
 
+bool Console::authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t current,
+                          MenuRead& read) {
+  if (menu_action(key) == MenuAction::AuthorsToggle) {
+    trace_ = !trace_;
+    full_variables_ = !full_variables_;
+    return true;
+  }
+  if (key != hidden_keys_[0]) return false;
+  for (size_t i = 1; i < hidden_keys_.size(); ++i) {
+    uint16_t next = 0;
+    read = read_menu_key(timed, deadline, current, next);
+    // A broken sequence hands the key that broke it to the menu.
+    if (read != MenuRead::Key || next != hidden_keys_[i]) {
+      if (read == MenuRead::Key) key = next;
+      return false;
+    }
+  }
+  full_variables_ = !full_variables_;
+  return true;
+}
+
 // The highlight bar moves over the buttons (Tab, Down and Right forward, Up and Left
 // back, both round the ends); Enter chooses a button that is not a phantom; Esc, u,
-// i and backquote leave. For quests not read from a container, a key whose character
-// is `a` toggles the trace and the full-variable mode, and the hidden sequence
-// toggles the full-variable mode alone.
-uint16_t Console::run_menu(uint32_t initial, bool timed, uint32_t deadline, uint32_t& chosen) {
+// i and backquote leave. For quests not read from a container, the authors' keys
+// work too (see set_authors_keys).
+MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
   restore_hidden_keys();
-  const uint32_t count = buttons.count;
+  const uint32_t count = buttons_.count;
   menu_cursor_row_ = screen().row();
   uint32_t current = count == 0 ? 0 : std::min(initial, count - 1);
-  uint16_t key = 0;
+  MenuResult result;
   for (;;) {
     if (current < count) paint_button(current, styles_.cursor);
+    uint16_t key = 0;
     MenuRead read = read_menu_key(timed, deadline, current, key);
-    if (read == MenuRead::Key && authors_keys_) {
-      if (key::char_of(key) == 'a') {
-        trace_ = !trace_;
-        full_variables = !full_variables;
-      }
-      if (key == hidden_keys_[0]) {
-        bool matched = true;
-        for (size_t i = 1; i < hidden_keys_.size(); ++i) {
-          read = read_menu_key(timed, deadline, current, key);
-          if (read != MenuRead::Key || key != hidden_keys_[i]) {
-            matched = false;
-            break;
-          }
-        }
-        if (matched) {
-          full_variables = !full_variables;
-          key = 0;
-        }
-      }
-    }
+    if (read == MenuRead::Key && authors_keys_ && authors_key(key, timed, deadline, current, read))
+      key = 0;
     if (current < count) paint_button(current, styles_.button);
     if (read == MenuRead::Deadline) {
       // The list stays for the next menu and no line end is written.
-      chosen = current;
-      if (logging_menus()) log_->log_menu(buttons, count);
-      return 0;
+      if (log_ != nullptr) log_->log_menu(buttons_, count);
+      return MenuResult{MenuResult::Kind::TimeOut, current};
     }
     if (read == MenuRead::Closed) {
-      key = key::kBackquote;  // the keyboard has gone: end the game at once
+      result.kind = MenuResult::Kind::LeaveNow;  // the keyboard has gone: end the game at once
       break;
     }
-    if (key == key::kEnter) {
-      if (current < count && !buttons.slots[current].phantom) break;
-    } else if (key == key::kTab || key == key::kDown || key == key::kRight) {
+    const MenuAction action = menu_action(key);
+    if (action == MenuAction::Choose) {
+      if (current < count && !buttons_.slots[current].phantom) {
+        result.kind = MenuResult::Kind::Choose;
+        break;
+      }
+    } else if (action == MenuAction::Next) {
       if (count != 0) current = current + 1 == count ? 0 : current + 1;
-    } else if (key == key::kUp || key == key::kLeft) {
+    } else if (action == MenuAction::Previous) {
       if (count != 0) current = current == 0 ? count - 1 : current - 1;
-    } else if (key == key::kEsc || key == key::kU || key == key::kI || key == key::kBackquote) {
+    } else if (action == MenuAction::Inventory) {
+      result.kind = MenuResult::Kind::Inventory;
+      break;
+    } else if (action == MenuAction::UseItem) {
+      result.kind = MenuResult::Kind::UseItem;
+      break;
+    } else if (action == MenuAction::EndGame) {
+      result.kind = MenuResult::Kind::EndGame;
+      break;
+    } else if (action == MenuAction::LeaveNow) {
+      result.kind = MenuResult::Kind::LeaveNow;
       break;
     }
   }
-  chosen = current;
-  if (logging_menus()) log_->log_menu(buttons, key == key::kEnter ? current : count);
+  result.button = current;
+  if (log_ != nullptr)
+    log_->log_menu(buttons_, result.kind == MenuResult::Kind::Choose ? current : count);
 
-  buttons.count = 0;
-  line_count = 0;
-  seen_mark = 0;
+  buttons_.count = 0;
+  line_count_ = 0;
+  seen_mark_ = 0;
   const uint8_t saved_fill = styles_.fill_eol;
   styles_.fill_eol = 0;
   end_line();
   styles_.fill_eol = saved_fill;
-  line_count = 0;
-  return key;
+  line_count_ = 0;
+  return result;
 }
 
 }  // namespace zok

@@ -13,7 +13,7 @@ using testing::cp;
 std::vector<uint8_t> button_attrs(Bench& b, const std::vector<int>& rows) {
   std::vector<uint8_t> out;
   for (uint32_t i = 0; i < rows.size(); ++i) {
-    out.push_back(b.screen().at(b.console.buttons.slots[i].first_column, rows[i]).attr);
+    out.push_back(b.screen().at(b.console.buttons().slots[i].first_column, rows[i]).attr);
   }
   return out;
 }
@@ -25,11 +25,11 @@ TEST(ButtonList, HoldsTwentyFiveButtonsAndCopiesCaptions) {
     b.console.add_button(static_cast<uint32_t>(i), caption, i == 3);
     caption = "overwritten";
   }
-  EXPECT_EQ(b.console.buttons.count, kMaxButtons);
-  EXPECT_EQ(b.console.buttons.slots[24].caption, "choice 24");
-  EXPECT_EQ(b.console.buttons.slots[24].target, 24u);
-  EXPECT_TRUE(b.console.buttons.slots[3].phantom);
-  EXPECT_FALSE(b.console.buttons.slots[4].phantom);
+  EXPECT_EQ(b.console.buttons().count, kMaxButtons);
+  EXPECT_EQ(b.console.buttons().slots[24].caption, "choice 24");
+  EXPECT_EQ(b.console.buttons().slots[24].target, 24u);
+  EXPECT_TRUE(b.console.buttons().slots[3].phantom);
+  EXPECT_FALSE(b.console.buttons().slots[4].phantom);
 }
 
 TEST(ShowButtons, ASingleButtonFollowsTheText) {
@@ -59,7 +59,7 @@ TEST(ShowButtons, ASingleButtonFollowsTheText) {
     if (c.rows.size() > 1) {
       EXPECT_EQ(b.row(2), c.rows[1]);
     }
-    const Button& btn = b.console.buttons.slots[0];
+    const Button& btn = b.console.buttons().slots[0];
     EXPECT_EQ(btn.first_column, c.first);
     EXPECT_EQ(btn.last_column, c.last);
     EXPECT_EQ(b.screen().at(c.first + 1, c.row).attr, 15);
@@ -72,7 +72,7 @@ TEST(ShowButtons, SeveralButtonsOneARowWithPhantomsMarked) {
   Bench b;
   testing::RecordingLog log;
   b.console.set_log(&log);
-  b.console.log_active = true;
+  b.console.set_logging(true);
   b.console.print_text("Where now?");
   b.console.add_button(0, "North");
   b.console.add_button(5, "Nowhere", true);
@@ -96,7 +96,7 @@ TEST(ShowButtons, SeveralButtonsOneARowWithPhantomsMarked) {
   // The list itself is not copied as text (only the line end before it); copying
   // resumes afterwards.
   EXPECT_EQ(log.text, "Where now?\n");
-  EXPECT_TRUE(b.console.log_active);
+  EXPECT_TRUE(b.console.logging());
 }
 
 TEST(ShowButtons, RowsAreNotFilled) {
@@ -143,7 +143,7 @@ TEST(RunMenu, NavigationWrapsRound) {
     b.platform.keys.assign(c.keys.begin(), c.keys.end());
     b.keys({key::kEnter});
     uint32_t chosen = 99;
-    EXPECT_EQ(b.console.run_menu(c.initial, false, 0, chosen), key::kEnter);
+    EXPECT_EQ(b.run_menu(c.initial, false, 0, chosen), MenuResult::Kind::Choose);
     EXPECT_EQ(chosen, c.chosen);
     EXPECT_EQ(b.platform.reads.size(), c.keys.size() + 1);
     EXPECT_EQ(b.platform.reads[0].kind, WaitKind::Menu);
@@ -157,18 +157,18 @@ TEST(RunMenu, TheBarShowsTheCurrentButton) {
   b.platform.at_read = [&] { seen.push_back(button_attrs(b, {1, 2, 3})); };
   b.keys({key::kDown, key::kDown, key::kEnter});
   uint32_t chosen = 0;
-  b.console.run_menu(0, false, 0, chosen);
+  b.run_menu(0, false, 0, chosen);
   using V = std::vector<uint8_t>;
   EXPECT_EQ(seen, (std::vector<V>{{0x2E, 15, 15}, {15, 0x2E, 15}, {15, 15, 0x2E}}));
   // The whole span from the blank before to the blank after is painted.
   EXPECT_EQ(b.platform.focus, (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}}));
   // Left with Enter: the bar is gone, the list empty, one empty row written.
   EXPECT_EQ(button_attrs(b, {1, 2, 3}), (V{15, 15, 15}));
-  EXPECT_EQ(b.console.buttons.count, 0u);
+  EXPECT_EQ(b.console.buttons().count, 0u);
   EXPECT_EQ(b.screen().row(), 5);
   EXPECT_EQ(b.row(4), "");
-  EXPECT_EQ(b.console.line_count, 0u);
-  EXPECT_EQ(b.console.seen_mark, 0u);
+  EXPECT_EQ(b.console.line_count(), 0u);
+  EXPECT_EQ(b.console.seen_mark(), 0u);
 }
 
 TEST(RunMenu, TheBarCoversTheCaptionAndItsBlanks) {
@@ -182,7 +182,7 @@ TEST(RunMenu, TheBarCoversTheCaptionAndItsBlanks) {
   };
   b.keys({key::kEsc});
   uint32_t chosen = 0;
-  EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), key::kEsc);
+  EXPECT_EQ(b.run_menu(0, false, 0, chosen), MenuResult::Kind::EndGame);
   EXPECT_EQ(row, (std::vector<uint8_t>{7, 112, 112, 112, 112, 7}));
 }
 
@@ -193,22 +193,28 @@ TEST(RunMenu, EnterOnAPhantomDoesNothing) {
   b.console.show_buttons();
   b.keys({key::kEnter, key::kDown, key::kUp, key::kDown, key::kEnter});
   uint32_t chosen = 0;
-  EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), key::kEnter);
+  EXPECT_EQ(b.run_menu(0, false, 0, chosen), MenuResult::Kind::Choose);
   EXPECT_EQ(chosen, 1u);
   EXPECT_EQ(b.platform.reads.size(), 5u);
 }
 
 TEST(RunMenu, KeysThatLeaveTheMenu) {
-  for (uint16_t k : {key::kEsc, key::kU, key::kI, key::kBackquote}) {
+  const std::pair<uint16_t, MenuResult::Kind> leaving[] = {
+      {key::kEsc, MenuResult::Kind::EndGame},
+      {key::kU, MenuResult::Kind::UseItem},
+      {key::kI, MenuResult::Kind::Inventory},
+      {key::kBackquote, MenuResult::Kind::LeaveNow},
+  };
+  for (const auto& [k, kind] : leaving) {
     SCOPED_TRACE(k);
     ThreeButtons b;
     testing::RecordingLog log;
     b.console.set_log(&log);
     b.keys({key::kDown, k});
     uint32_t chosen = 0;
-    EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), k);
+    EXPECT_EQ(b.run_menu(0, false, 0, chosen), kind);
     EXPECT_EQ(chosen, 1u);
-    EXPECT_EQ(b.console.buttons.count, 0u);
+    EXPECT_EQ(b.console.buttons().count, 0u);
     // Recorded in the log with no button marked.
     ASSERT_EQ(log.menus.size(), 1u);
     EXPECT_EQ(log.menus[0], (std::vector<std::string>{"  one  ", "  two  ", "  three  "}));
@@ -221,7 +227,7 @@ TEST(RunMenu, TheLogRecordsTheChosenButton) {
   c.console.set_log(&log);
   c.keys({key::kDown, key::kEnter});
   uint32_t chosen = 0;
-  c.console.run_menu(0, false, 0, chosen);
+  c.run_menu(0, false, 0, chosen);
   ASSERT_EQ(log.menus.size(), 1u);
   EXPECT_EQ(log.menus[0], (std::vector<std::string>{"  one  ", "> two <", "  three  "}));
 }
@@ -233,13 +239,13 @@ TEST(RunMenu, ADeadlinePasses) {
   b.platform.clock = 100;
   b.keys({key::kDown, key::kDown, 0});  // the third read runs out
   uint32_t chosen = 0;
-  EXPECT_EQ(b.console.run_menu(0, true, 500, chosen), 0);
+  EXPECT_EQ(b.run_menu(0, true, 500, chosen), MenuResult::Kind::TimeOut);
   EXPECT_EQ(chosen, 2u);
   EXPECT_EQ(b.platform.clock, 500u);
   EXPECT_EQ(b.platform.reads.back().kind, WaitKind::TimedMenu);
   // The bar is painted back, the list stays, no line end is written.
   EXPECT_EQ(button_attrs(b, {1, 2, 3}), (std::vector<uint8_t>{15, 15, 15}));
-  EXPECT_EQ(b.console.buttons.count, 3u);
+  EXPECT_EQ(b.console.buttons().count, 3u);
   EXPECT_EQ(b.screen().row(), 4);
   ASSERT_EQ(log.menus.size(), 1u);
   EXPECT_EQ(log.menus[0][2], "  three  ");
@@ -249,9 +255,9 @@ TEST(RunMenu, TimedMenuChosenBeforeTheDeadline) {
   ThreeButtons b;
   b.keys({key::kUp, key::kEnter});
   uint32_t chosen = 0;
-  EXPECT_EQ(b.console.run_menu(0, true, 500, chosen), key::kEnter);
+  EXPECT_EQ(b.run_menu(0, true, 500, chosen), MenuResult::Kind::Choose);
   EXPECT_EQ(chosen, 2u);
-  EXPECT_EQ(b.console.buttons.count, 0u);
+  EXPECT_EQ(b.console.buttons().count, 0u);
 }
 
 TEST(RunMenu, WhenTheKeyboardHasGoneTheGameEnds) {
@@ -260,9 +266,9 @@ TEST(RunMenu, WhenTheKeyboardHasGoneTheGameEnds) {
     ThreeButtons b;
     b.keys({key::kDown});
     uint32_t chosen = 0;
-    EXPECT_EQ(b.console.run_menu(0, timed, 500, chosen), key::kBackquote);
+    EXPECT_EQ(b.run_menu(0, timed, 500, chosen), MenuResult::Kind::LeaveNow);
     EXPECT_EQ(chosen, 1u);
-    EXPECT_EQ(b.console.buttons.count, 0u);
+    EXPECT_EQ(b.console.buttons().count, 0u);
     EXPECT_EQ(b.platform.reads.size(), 2u);
   }
 }
@@ -298,9 +304,9 @@ TEST(RunMenu, DebuggingKeys) {
     b.platform.keys.assign(c.keys.begin(), c.keys.end());
     b.keys({key::kEnter});
     uint32_t chosen = 0;
-    EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), key::kEnter);
+    EXPECT_EQ(b.run_menu(0, false, 0, chosen), MenuResult::Kind::Choose);
     EXPECT_EQ(b.console.tracing(), c.trace);
-    EXPECT_EQ(b.console.full_variables, c.full);
+    EXPECT_EQ(b.console.full_variables(), c.full);
     EXPECT_EQ(chosen, c.chosen);
   }
 }
@@ -326,7 +332,7 @@ TEST(RunMenu, ButtonsAboveTheScreenAreNotPainted) {
   };
   b.keys({key::kUp, key::kDown, key::kDown, key::kEnter});
   uint32_t chosen = 0;
-  EXPECT_EQ(b.console.run_menu(0, false, 0, chosen), key::kEnter);
+  EXPECT_EQ(b.run_menu(0, false, 0, chosen), MenuResult::Kind::Choose);
   EXPECT_EQ(chosen, 1u);
   // Button 0 is off the screen: nothing shows the bar; 24 stands on row 24, 1 on row 1.
   EXPECT_EQ(painted_rows, (std::vector<int>{24, 1}));
@@ -345,7 +351,7 @@ TEST(RunMenu, ALongCaptionOverSeveralRows) {
   std::vector<int> focus_rows;
   b.keys({key::kDown, key::kDown, key::kEnter});
   uint32_t chosen = 0;
-  b.console.run_menu(0, false, 0, chosen);
+  b.run_menu(0, false, 0, chosen);
   for (auto [col, row] : b.platform.focus) focus_rows.push_back(row);
   EXPECT_EQ(focus_rows, (std::vector<int>{1, 3, 5}));
 }

@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include "platform/cp866.hpp"
+#include "platform/keys.hpp"
 
 namespace zok {
 
@@ -45,6 +46,60 @@ void Console::report_error(std::string_view message_cp866) {
   line.append(message_cp866);
   line.append("\r\n");
   write_direct(line, styles_.error);
+}
+
+std::string Console::read_line() {
+  ScreenModel& s = screen();
+  set_cursor_shape(CursorShape::Underline);
+  const int limit = kScreenCols - s.col();
+  std::string typed;
+  while (static_cast<int>(typed.size()) < limit) {
+    const uint16_t k = platform_.read_key(WaitKind::Input);
+    if (platform_.closed()) break;
+    const uint8_t ch = key::char_of(k);
+    if (k == key::kEnter || ch == 0) break;
+    if (ch == 8) {  // Backspace
+      if (!typed.empty()) {
+        typed.pop_back();
+        s.move_to(s.col() - 1, s.row());
+        s.put(' ');
+        s.move_to(s.col() - 1, s.row());
+      }
+      continue;
+    }
+    if (ch < 0x20) continue;  // other control keys type nothing
+    typed.push_back(static_cast<char>(ch));
+    s.put(ch);
+  }
+  set_cursor_shape(CursorShape::Hidden);
+  return typed;
+}
+
+std::optional<uint8_t> Console::wait_any_key() {
+  set_cursor_shape(CursorShape::Underline);
+  const uint16_t k = platform_.read_key(WaitKind::AnyKey);
+  set_cursor_shape(CursorShape::Hidden);
+  if (platform_.closed()) return std::nullopt;
+  const uint8_t ch = key::char_of(k);
+  return ch != 0 ? ch : key::scan_of(k);
+}
+
+AfterGame Console::ask_after_game() {
+  static const std::string question =
+      utf8_to_cp866("\r\n[b - начать с начала, r - загрузить игру, любая другая клавиша - выход]");
+  set_text_color(7);
+  write_direct(question, 7);
+  const int y = screen().row();
+  paint_cells(2, 2, y, 15);
+  paint_cells(23, 23, y, 15);
+  paint_cells(43, 47, y, 15);
+  const uint16_t k = platform_.read_key(WaitKind::Question);
+  const AfterGame answer = k == key::kB   ? AfterGame::PlayAgain
+                           : k == key::kR ? AfterGame::Restore
+                                          : AfterGame::Leave;
+  set_text_color(7);
+  write_direct(answer != AfterGame::Leave ? "\r\n\r\n" : "\r\n", 7);
+  return answer;
 }
 
 }  // namespace zok

@@ -1,13 +1,17 @@
 #pragma once
 // The console: screen styles and the attribute in force, text output with its
 // markup, wrapping at blanks and the page prompt, clearing for `cls`, the button
-// list with its menu, and the inventory and item-action screens. It works on the
-// platform's screen model and keyboard and reads its settings from the variable
-// store; what it shows is copied into the game log through the LogSink.
+// list with its menu, the inventory and item-action screens, line input and the
+// question after a game. It is the one place that reads keys and writes the screen
+// model: the interpreter asks it in game terms (show text, run a menu and get back
+// what the player chose, read a line) and never sees a key code. It reads its
+// settings from the variable store; what it shows is copied into the game log
+// through the LogSink.
 
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +19,10 @@
 #include "state/variable_store.hpp"
 
 namespace zok {
+
+namespace testing {
+struct ConsoleAccess;
+}
 
 // Implemented by the game log: the copy of shown text and menus.
 class LogSink {
@@ -52,6 +60,23 @@ struct ButtonList {
   uint32_t count = 0;
 };
 
+// What the player did in a menu.
+struct MenuResult {
+  enum class Kind : uint8_t {
+    Choose,     // chose the button `button`
+    Inventory,  // asked for the inventory
+    UseItem,    // asked for the item-action menu
+    EndGame,    // ended the game
+    LeaveNow,   // left the program at once (also when the keyboard has gone)
+    TimeOut,    // let the deadline of a timed menu pass
+  };
+  Kind kind = Kind::EndGame;
+  uint32_t button = 0;  // the highlighted button when the menu ended
+};
+
+// The answer to the question after a game.
+enum class AfterGame : uint8_t { Leave, PlayAgain, Restore };
+
 class Console : public StyleHook {
  public:
   // Registers itself as the store's style hook (and withdraws on destruction); the
@@ -62,8 +87,9 @@ class Console : public StyleHook {
   Console& operator=(const Console&) = delete;
 
   void set_log(LogSink* log) { log_ = log; }
-  // Whether shown text is copied into the log (set while a game runs with a log).
-  bool log_active = false;
+  // Whether shown text is copied into the log (on while a game runs with a log).
+  void set_logging(bool on) { log_active_ = on; }
+  bool logging() const { return log_active_; }
 
   // ---- Styles ----
   // The six settings back to their defaults (7, 15, 112, 7, 11, fill on).
@@ -95,9 +121,19 @@ class Console : public StyleHook {
   int print_formatted_line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Ends the line: fill, CR LF in attribute 7, delay, log, count, page check.
   void end_line();
-  void mark_seen() { seen_mark = line_count; }
+  // The lines shown so far count as read: the next page prompt comes a page later.
+  void mark_seen() { seen_mark_ = line_count_; }
+  // A new page: no line counts as shown (the start of a game).
+  void reset_page() { line_count_ = 0, seen_mark_ = 0; }
+  // The start of a run: a page prompt shown before it no longer widens what `cls`
+  // erases.
+  void start_run() { paged_ = false; }
   // The `cls` statement in the mode `clrscr` selects; empties the button list.
   void clear_text();
+  // Line ends since the last menu, page prompt or `cls`; and the mark of mark_seen.
+  uint32_t line_count() const { return line_count_; }
+  uint32_t seen_mark() const { return seen_mark_; }
+  bool paged() const { return paged_; }  // a page prompt was shown in this run
 
   // Writes straight to the screen in an attribute, outside the paged output (error
   // lines, trace, loading notices), then puts current_attr back in force.
@@ -108,32 +144,31 @@ class Console : public StyleHook {
   // The wait of the analyser's trace (option d) after each statement: any key.
   void wait_trace_key() { platform_.read_key(WaitKind::Trace); }
 
-  uint32_t line_count = 0;
-  uint32_t seen_mark = 0;
-  bool paged_flag = false;
   static constexpr uint8_t kPageLines = 24;
 
   // ---- Buttons and menus ----
-  ButtonList buttons;
   // Fills the next slot (callers keep to 25; further calls are ignored).
   void add_button(uint32_t target, std::string_view caption, bool phantom = false);
-  void clear_buttons() { buttons.count = 0; }
+  void clear_buttons() { buttons_.count = 0; }
+  const ButtonList& buttons() const { return buttons_; }
+  uint32_t button_count() const { return buttons_.count; }
   // Draws the list at the cursor, one button a row, phantoms marked.
   void show_buttons();
-  // Runs the menu over the list just drawn; returns the key that ended it (Enter,
-  // Esc, u, i, backquote) or 0 when the deadline (clock91 units) passed. The
-  // highlighted index is stored in chosen. Enter on a phantom is ignored. When the
-  // keyboard has gone it returns backquote at once, so that the game ends.
-  uint16_t run_menu(uint32_t initial, bool timed, uint32_t deadline, uint32_t& chosen);
+  // Runs the menu over the list just drawn, starting with button `initial`
+  // highlighted; with `timed`, until the deadline (clock91 units) at the latest. The
+  // keys act as the menu key table says; Enter on a phantom does nothing. When the
+  // keyboard has gone the result is LeaveNow at once, so that the game ends. After
+  // any result but TimeOut the list is emptied and the line ended.
+  MenuResult run_menu(uint32_t initial, bool timed, uint32_t deadline);
 
   // ---- Inventory screens ----
-  // The inventory view and its menu; sets replay_counter to 2; returns the key.
-  uint16_t show_inventory();
+  // The inventory view and its menu; sets the store's replay counter to 2.
+  MenuResult show_inventory();
   // The two-step item-action menu: the chosen action's location, or the location
   // count when none was chosen. Each step offers at most 24 entries and the way back.
   uint32_t use_menu();
   // The debugging full-variable mode of the inventory view (toggled in menus).
-  bool full_variables = false;
+  bool full_variables() const { return full_variables_; }
 
   // ---- The authors' keys ----
   // In menus, a key whose character is `a` toggles the analyser trace and the
@@ -144,25 +179,42 @@ class Console : public StyleHook {
   bool tracing() const { return trace_; }
   void set_trace(bool on) { trace_ = on; }
 
-  Platform& platform() { return platform_; }
+  // ---- Questions ----
+  // The line input of `input`: characters typed with echo at the cursor, Backspace
+  // takes the last one back; Enter, a key without a character, or reaching the last
+  // column ends it; other control keys type nothing. The cursor shows as an underline
+  // meanwhile. Returns the CP866 text typed (what was typed so far when the keyboard
+  // goes).
+  std::string read_line();
+  // The wait of `anykey`: the value the key gives a quest (its character, or its scan
+  // code when it has none); nullopt when the keyboard has gone.
+  std::optional<uint8_t> wait_any_key();
+  // The question after a game, on its own line with its keys picked out: b plays
+  // again, r restores the saved game, any other key leaves.
+  AfterGame ask_after_game();
 
  private:
+  friend struct testing::ConsoleAccess;
+
   int print_formatted_args(const char* format, va_list args);
   Platform& platform_;
   VariableStore& store_;
   LogSink* log_ = nullptr;
+  bool log_active_ = false;
   Styles styles_;
   uint8_t current_attr_ = 7;
 
   // Text output.
   ScreenModel& screen() { return platform_.screen(); }
-  bool logging_text() const { return log_ != nullptr && log_active; }
-  bool logging_menus() const { return log_ != nullptr; }
+  bool logging_text() const { return log_ != nullptr && log_active_; }
   uint32_t delay_now() const;             // zok_delay in whole milliseconds, 0: none
   void show_piece(std::string_view piece);  // one piece with wrapping at blanks
   void wrapped_line_end(std::string_view shown, uint32_t delay);
   void line_end_steps(uint32_t delay);    // fill, CR LF, delay (log and count: callers)
   void page_check();
+  uint32_t line_count_ = 0;
+  uint32_t seen_mark_ = 0;
+  bool paged_ = false;
   uint32_t line_ends_ = 0;  // every line end ever written; never reset
 
   // Menus.
@@ -170,12 +222,19 @@ class Console : public StyleHook {
   MenuRead read_menu_key(bool timed, uint32_t deadline, uint32_t current, uint16_t& key);
   int button_row(uint32_t index);  // screen row of a drawn button (may be < 1)
   void paint_button(uint32_t index, uint8_t attr);
+  // The authors' keys of a menu: toggles what the key asks for and returns true when
+  // it was one of them. The hidden sequence reads its further keys itself: when it
+  // breaks, `read` and `key` become what its last read gave, for the menu to act on.
+  bool authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t current,
+                   MenuRead& read);
+  ButtonList buttons_;
   // The hidden key sequence that toggles the full-variable mode; kept masked until
   // the first menu runs.
   std::array<uint16_t, 6> hidden_keys_;
   bool hidden_keys_masked_ = true;
   void restore_hidden_keys();  // unmasks the sequence once
   int menu_cursor_row_ = 1;  // the cursor row when the running menu began
+  bool full_variables_ = false;
   bool authors_keys_ = false;
   bool trace_ = false;
 };

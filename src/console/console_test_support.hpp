@@ -66,6 +66,24 @@ struct Bench {
     store.assign_number(count, true, item, AssignMode::Set);
   }
   void keys(std::initializer_list<uint16_t> ks) { platform.keys.insert(platform.keys.end(), ks); }
+  // Runs the menu as the executor does: what ended it, and in `chosen` the
+  // highlighted button.
+  MenuResult::Kind run_menu(uint32_t initial, bool timed, uint32_t deadline, uint32_t& chosen) {
+    const MenuResult result = console.run_menu(initial, timed, deadline);
+    chosen = result.button;
+    return result.kind;
+  }
+};
+
+// The state the console keeps of the page and the full-variable mode, set directly,
+// for tests that start from the middle of a game.
+struct ConsoleAccess {
+  static void set_page(Console& c, uint32_t line_count, uint32_t seen_mark, bool paged) {
+    c.line_count_ = line_count;
+    c.seen_mark_ = seen_mark;
+    c.paged_ = paged;
+  }
+  static void set_full_variables(Console& c, bool on) { c.full_variables_ = on; }
 };
 
 inline std::string cp(std::string_view utf8) { return utf8_to_cp866(utf8); }

@@ -3,7 +3,6 @@
 
 #include "console/console.hpp"
 #include "platform/cp866.hpp"
-#include "platform/keys.hpp"
 
 namespace zok {
 
@@ -31,34 +30,34 @@ std::string_view action_name(std::string_view label, size_t item_name_length) {
 
 // The items the player carries with their counts; in the full-variable mode every
 // variable of the store with its tag and string value. Only a way back is offered.
-uint16_t Console::show_inventory() {
+MenuResult Console::show_inventory() {
   static const std::string heading = utf8_to_cp866("Инвентарь:");
   static const std::string nothing = utf8_to_cp866("(ничего нет)");
-  line_count = 0;
-  seen_mark = 0;
+  line_count_ = 0;
+  seen_mark_ = 0;
   set_text_color(styles_.text);
   end_line();
   print_text(heading);
-  if (full_variables) {
+  if (full_variables_) {
     print_formatted(" [%u %u %u]", store_.total_count(), store_.variable_count(),
                     store_.item_count());
   }
   end_line();
-  const bool empty = full_variables ? store_.total_count() == 0 : store_.item_count() == 1;
+  const bool empty = full_variables_ ? store_.total_count() == 0 : store_.item_count() == 1;
   if (empty) print_line(nothing);
 
   const Variable* inv = store_.specials().inv;
   for (const Variable* v = store_.first(); v != nullptr; v = v->next) {
-    if (!full_variables && (v == inv || v->kind == VariableKind::Inventory || !v->is_item ||
+    if (!full_variables_ && (v == inv || v->kind == VariableKind::Inventory || !v->is_item ||
                             !(v->value > 0))) {
       continue;
     }
     if (v->kind == VariableKind::VisitCounter && v->value == 0) continue;
-    if (v->is_string || (!full_variables && !(v->value > 1))) {
+    if (v->is_string || (!full_variables_ && !(v->value > 1))) {
       print_text("      ");
     } else if (v->value == std::trunc(v->value)) {
       print_formatted("%6.0f", v->value);
-    } else if (full_variables) {
+    } else if (full_variables_) {
       print_formatted("%6.2f", v->value);
     } else {
       // The format follows fp_prec ("%6.2f" while it is 2).
@@ -68,7 +67,7 @@ uint16_t Console::show_inventory() {
 #pragma GCC diagnostic pop
     }
     print_formatted("  %s", v->name.c_str());
-    if (full_variables) {
+    if (full_variables_) {
       if (v->is_item) {
         set_text_color(styles_.button);
         print_text("  [inv]");
@@ -88,10 +87,9 @@ uint16_t Console::show_inventory() {
 
   add_button(0, back_caption());
   show_buttons();
-  uint32_t chosen = 0;
-  const uint16_t key = run_menu(0, false, 0, chosen);
-  store_.replay_counter = 2;
-  return key;
+  const MenuResult result = run_menu(0, false, 0);
+  store_.start_replay();
+  return result;
 }
 
 // First the items that have actions, each with its actions in brackets; the chosen
@@ -125,11 +123,10 @@ uint32_t Console::use_menu() {
   add_button(item_count, back_caption());
   if (item_count > 0) print_line(choose_item);
   show_buttons();
-  uint32_t chosen = 0;
-  uint16_t key = run_menu(0, false, 0, chosen);
-  if (key != key::kEnter || chosen >= item_count) return no_location;
+  MenuResult result = run_menu(0, false, 0);
+  if (result.kind != MenuResult::Kind::Choose || result.button >= item_count) return no_location;
 
-  const Variable& item = *items[chosen];
+  const Variable& item = *items[result.button];
   const uint32_t action_count =
       static_cast<uint32_t>(std::min<size_t>(item.actions.size(), kMaxEntries));
   set_text_color(styles_.text);
@@ -139,9 +136,9 @@ uint32_t Console::use_menu() {
   }
   add_button(action_count, back_caption());
   show_buttons();
-  key = run_menu(0, false, 0, chosen);
-  if (key != key::kEnter || chosen >= action_count) return no_location;
-  return item.actions[chosen];
+  result = run_menu(0, false, 0);
+  if (result.kind != MenuResult::Kind::Choose || result.button >= action_count) return no_location;
+  return item.actions[result.button];
 }
 
 }  // namespace zok

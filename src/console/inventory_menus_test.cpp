@@ -28,26 +28,29 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
 TEST(Inventory, NothingButInv) {
   // Without any location the way back still works: no entry of this menu is a
   // phantom.
-  for (uint16_t k : {key::kEsc, key::kEnter}) {
+  const std::pair<uint16_t, MenuResult::Kind> keys[] = {
+      {key::kEsc, MenuResult::Kind::EndGame},
+      {key::kEnter, MenuResult::Kind::Choose},
+  };
+  for (const auto& [k, kind] : keys) {
     SCOPED_TRACE(k);
     Bench b;
     b.keys({k});
-    EXPECT_EQ(b.console.show_inventory(), k);
+    EXPECT_EQ(b.console.show_inventory().kind, kind);
     EXPECT_EQ(b.row(1), "");
     EXPECT_EQ(b.row(2), cp("Инвентарь:"));
     EXPECT_EQ(b.row(3), cp("(ничего нет)"));
     EXPECT_EQ(b.row(4), cp(" Вернуться к игре"));
     EXPECT_EQ(b.row(5), "");
     EXPECT_EQ(b.platform.reads.size(), 1u);
-    EXPECT_EQ(b.store.replay_counter, 2);
+    EXPECT_EQ(b.store.replay_counter(), 2);
   }
 }
 
 TEST(Inventory, ItemsWithTheirCounts) {
   Bench b(":start\r\nend\r\n");
   b.set("Style_DOS_TextColor", 30);
-  b.console.line_count = 20;  // the view starts a new page
-  b.console.seen_mark = 3;
+  testing::ConsoleAccess::set_page(b.console, 20, 3, false);  // the view starts a new page
   b.give(cp("яблоко"), 3);
   b.give(cp("лампа"), 1);
   b.set("score", 12);          // not an item
@@ -71,14 +74,14 @@ TEST(Inventory, EveryVariableInTheFullView) {
   Bench b(":start\r\nend\r\n:hall\r\nend\r\n");
   testing::RecordingLog log;
   b.console.set_log(&log);
-  b.console.log_active = true;
+  b.console.set_logging(true);
   b.set("count_hall", 2);
   b.give("apple", 3);
   b.set("n", 0.5);
   b.store.assign_string(false, "s", "hello");
-  b.console.full_variables = true;
+  testing::ConsoleAccess::set_full_variables(b.console, true);
   b.keys({key::kEsc});
-  EXPECT_EQ(b.console.show_inventory(), key::kEsc);
+  EXPECT_EQ(b.console.show_inventory().kind, MenuResult::Kind::EndGame);
 
   const std::vector<std::string> lines = lines_of(log.text);
   const std::string heading = cp("Инвентарь:") + " [" + std::to_string(b.store.total_count()) +
@@ -162,7 +165,7 @@ TEST(UseMenu, ReturnsTheChosenActionOrTheLocationCount) {
     b.give(cp("ключ"), 1);
     b.platform.keys.assign(c.keys.begin(), c.keys.end());
     EXPECT_EQ(b.console.use_menu(), c.result);
-    EXPECT_EQ(b.console.buttons.count, 0u);
+    EXPECT_EQ(b.console.buttons().count, 0u);
   }
 }
 

@@ -122,7 +122,7 @@ TEST(Styles, ErrorLinesAndDirectTextLeaveTheTextColourInForce) {
   Bench b;
   testing::RecordingLog log;
   b.console.set_log(&log);
-  b.console.log_active = true;
+  b.console.set_logging(true);
   b.console.set_text_color(30);
   b.console.report_error(testing::cp(": слишком мало параметров"));
   EXPECT_EQ(b.row(1), testing::cp("  Ошибка : слишком мало параметров"));
@@ -133,7 +133,7 @@ TEST(Styles, ErrorLinesAndDirectTextLeaveTheTextColourInForce) {
   EXPECT_EQ(b.screen().at(1, 2).attr, 15);
   EXPECT_EQ(b.screen().attr(), 30);
   // Outside the paged text: not counted, not copied into the log.
-  EXPECT_EQ(b.console.line_count, 0u);
+  EXPECT_EQ(b.console.line_count(), 0u);
   EXPECT_EQ(log.text, "");
 }
 

@@ -158,7 +158,7 @@ void Console::wrapped_line_end(std::string_view shown, uint32_t delay) {
     if (!shown.empty()) log_->log_text(shown);
     log_->log_line_end();
   }
-  ++line_count;
+  ++line_count_;
   ++line_ends_;
   // A wrapped line counts toward the page like any other, so a long paragraph
   // stops at the page prompt instead of scrolling past unread.
@@ -168,7 +168,7 @@ void Console::wrapped_line_end(std::string_view shown, uint32_t delay) {
 void Console::end_line() {
   line_end_steps(delay_now());
   if (logging_text()) log_->log_line_end();
-  ++line_count;
+  ++line_count_;
   ++line_ends_;
   page_check();
 }
@@ -184,11 +184,11 @@ void Console::line_end_steps(uint32_t delay) {
   if (delay != 0) platform_.delay_ms(delay);
 }
 
-// After a page of unread lines the player is asked to go on. Lines up to seen_mark
-// count as read; after the prompt line_count starts again from 0, so with a mark of
+// After a page of unread lines the player is asked to go on. Lines up to seen_mark_
+// count as read; after the prompt line_count_ starts again from 0, so with a mark of
 // 10 every page holds 34 line ends.
 void Console::page_check() {
-  if (line_count - seen_mark != kPageLines) return;
+  if (line_count_ - seen_mark_ != kPageLines) return;
   static const std::string prompt = utf8_to_cp866("[дальше]");
   ScreenModel& s = screen();
   s.move_to(kPromptColumn, kScreenRows);
@@ -198,23 +198,23 @@ void Console::page_check() {
   s.write("\r");
   s.clear_to_eol();
   s.set_attr(current_attr_);
-  paged_flag = true;
-  line_count = 0;
+  paged_ = true;
+  line_count_ = 0;
 }
 
 // `cls`: clrscr 0 erases the rows written since the last menu (or the whole page
 // after a page prompt) from the bottom up, 4096 only moves the cursor up to them, any
 // other value clears the screen. Neither mode goes above row 1.
 void Console::clear_text() {
-  if (paged_flag) {
-    line_count = kPageLines;
-    paged_flag = false;
+  if (paged_) {
+    line_count_ = kPageLines;
+    paged_ = false;
   }
   const Variable* mode_var = store_.specials().clrscr;
   const double mode = mode_var == nullptr ? kClearUpward : mode_var->value;
   ScreenModel& s = screen();
   const int y = s.row();
-  const int up = static_cast<int>(std::min<uint32_t>(line_count, static_cast<uint32_t>(y - 1)));
+  const int up = static_cast<int>(std::min<uint32_t>(line_count_, static_cast<uint32_t>(y - 1)));
   if (mode == kClearUpward) {
     for (int k = 0; k <= up; ++k) {
       s.move_to(1, y - k);
@@ -225,7 +225,7 @@ void Console::clear_text() {
   } else {
     s.clear_screen();
   }
-  line_count = 0;
+  line_count_ = 0;
   clear_buttons();
 }
 

@@ -61,7 +61,7 @@ TEST(TextOutput, WrapsAtBlanks) {
     b.console.print_text(c.before);
     b.console.print_text(c.text);
     EXPECT_EQ(rows(b), c.rows);
-    EXPECT_EQ(b.console.line_count, c.line_ends);
+    EXPECT_EQ(b.console.line_count(), c.line_ends);
     EXPECT_EQ(b.screen().col(), c.col);
     for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(b.screen().at(80, r).ch, ' ');
   }
@@ -94,7 +94,7 @@ TEST(TextOutput, Markup) {
     Bench b;
     b.console.print_text(c.text);
     EXPECT_EQ(rows(b), c.rows);
-    EXPECT_EQ(b.console.line_count, c.line_ends);
+    EXPECT_EQ(b.console.line_count(), c.line_ends);
   }
 }
 
@@ -102,11 +102,11 @@ TEST(TextOutput, PrintLineAndFormatted) {
   Bench b;
   b.console.print_line("");
   EXPECT_EQ(b.screen().row(), 2);
-  EXPECT_EQ(b.console.line_count, 1u);
+  EXPECT_EQ(b.console.line_count(), 1u);
   EXPECT_EQ(b.console.print_formatted("%d-%s", 42, "x"), 4);
   b.console.print_formatted_line("%s", "!");
   EXPECT_EQ(b.row(2), "42-x!");
-  EXPECT_EQ(b.console.line_count, 2u);
+  EXPECT_EQ(b.console.line_count(), 2u);
 
   // At most 240 characters of a formatted piece reach the screen; markup in it counts.
   std::string words;
@@ -159,7 +159,7 @@ TEST(TextOutput, DelayAfterEveryLine) {
     b.console.print_line("one");
     // A paragraph over three rows: two wrapped line ends and the last end_line.
     b.console.print_line(rep('a', 70) + " " + rep('b', 70) + " " + rep('c', 20));
-    EXPECT_EQ(b.console.line_count, 4u);
+    EXPECT_EQ(b.console.line_count(), 4u);
     EXPECT_EQ(b.platform.delayed_ms, 4 * c.per_line);
   }
 }
@@ -169,7 +169,7 @@ TEST(TextOutput, ShownTextGoesToTheLogWhileItIsActive) {
   testing::RecordingLog log;
   b.console.set_log(&log);
   b.console.print_line("before");  // not active yet
-  b.console.log_active = true;
+  b.console.set_logging(true);
   b.console.print_text("x\ty#/$");
   b.console.print_line(rep('a', 70) + " " + rep('b', 70) + " " + rep('c', 20));
   EXPECT_EQ(log.text, "x     y\n" + rep('a', 70) + "\n" + rep('b', 70) + "\n" + rep('c', 20) + "\n");
@@ -186,7 +186,7 @@ TEST(TextOutput, PagePromptAfterAPageOfUnreadLines) {
   Bench b;
   std::vector<PromptSeen> seen;
   b.platform.at_read = [&] {
-    seen.push_back({b.row(25), b.screen().at(72, 25).attr, b.console.line_count});
+    seen.push_back({b.row(25), b.screen().at(72, 25).attr, b.console.line_count()});
   };
   b.keys({key::kSpace, key::kSpace});
   b.console.set_text_color(0x1E);
@@ -205,8 +205,8 @@ TEST(TextOutput, PagePromptAfterAPageOfUnreadLines) {
   EXPECT_EQ(b.screen().col(), 1);
   EXPECT_EQ(b.screen().row(), 25);
   EXPECT_EQ(b.screen().attr(), 0x1E);
-  EXPECT_EQ(b.console.line_count, 0u);
-  EXPECT_TRUE(b.console.paged_flag);
+  EXPECT_EQ(b.console.line_count(), 0u);
+  EXPECT_TRUE(b.console.paged());
   for (int i = 1; i <= 24; ++i) b.console.print_line("more");
   EXPECT_EQ(b.platform.reads.size(), 2u);
 }
@@ -215,7 +215,7 @@ TEST(TextOutput, LinesUpToTheMarkCountAsRead) {
   Bench b;
   for (int i = 0; i < 10; ++i) b.console.end_line();
   b.console.mark_seen();
-  EXPECT_EQ(b.console.seen_mark, 10u);
+  EXPECT_EQ(b.console.seen_mark(), 10u);
   std::vector<uint32_t> prompts_at;
   uint32_t ends = 10;
   b.platform.at_read = [&] { prompts_at.push_back(ends); };
@@ -227,7 +227,7 @@ TEST(TextOutput, LinesUpToTheMarkCountAsRead) {
   // The 34th line end, then 34 more: after a prompt the count starts from 0 while the
   // mark stays at 10.
   EXPECT_EQ(prompts_at, (std::vector<uint32_t>{34, 68}));
-  EXPECT_EQ(b.console.seen_mark, 10u);
+  EXPECT_EQ(b.console.seen_mark(), 10u);
 }
 
 TEST(TextOutput, AWrappedParagraphStopsAtThePage) {
@@ -242,7 +242,7 @@ TEST(TextOutput, AWrappedParagraphStopsAtThePage) {
   EXPECT_EQ(b.platform.reads[0].kind, WaitKind::PagePrompt);
   // When the prompt came, the first row of the paragraph was still on the screen.
   EXPECT_EQ(top_at_prompt[0], rep('w', 60) + " 100");
-  EXPECT_EQ(b.console.line_count, 5u);
+  EXPECT_EQ(b.console.line_count(), 5u);
 }
 
 TEST(TextOutput, PagePromptReturnsWhenTheKeyboardHasGone) {
@@ -250,7 +250,7 @@ TEST(TextOutput, PagePromptReturnsWhenTheKeyboardHasGone) {
   for (int i = 0; i < 60; ++i) b.console.print_line("x");
   EXPECT_EQ(b.platform.reads.size(), 2u);
   EXPECT_TRUE(b.platform.closed());
-  EXPECT_EQ(b.console.line_count, 12u);
+  EXPECT_EQ(b.console.line_count(), 12u);
 }
 
 TEST(TextOutput, ClearText) {
@@ -281,17 +281,16 @@ TEST(TextOutput, ClearText) {
     b.console.print_line("l2");
     b.console.print_line("l3");
     b.console.print_text("tail");
-    b.console.line_count = c.lines;
-    b.console.paged_flag = c.paged;
+    testing::ConsoleAccess::set_page(b.console, c.lines, 0, c.paged);
     b.console.add_button(0, "b");
     b.set("clrscr", c.mode);
     b.console.clear_text();
     EXPECT_EQ(rows(b), c.rows);
     EXPECT_EQ(b.screen().col(), 1);
     EXPECT_EQ(b.screen().row(), c.row);
-    EXPECT_EQ(b.console.line_count, 0u);
-    EXPECT_FALSE(b.console.paged_flag);
-    EXPECT_EQ(b.console.buttons.count, 0u);
+    EXPECT_EQ(b.console.line_count(), 0u);
+    EXPECT_FALSE(b.console.paged());
+    EXPECT_EQ(b.console.buttons().count, 0u);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "driver/game_loop.hpp"
 #include "platform/cp866.hpp"
-#include "platform/keys.hpp"
 
 namespace zok {
 
@@ -42,29 +41,29 @@ int Engine::run_games() {
 
     // The end of a game.
     if (log_.enabled()) {
-      console_.log_active = false;
+      console_.set_logging(false);
       log_.close_game_log();
     }
-    uint8_t choice = 0;
+    AfterGame answer = AfterGame::Leave;
     if (!executor_.left_at_once() && !platform_.closed()) {
       store_.delete_all(DeleteScope::Everything);
       calls_.clear_frames();
       executor_.end_game();
-      choice = ask_after_game();
+      answer = console_.ask_after_game();
     }
-    if (choice == 0) {
+    if (answer == AfterGame::Leave) {
       console_.set_cursor_shape(CursorShape::Underline);
       platform_.present();
       return 0;
     }
-    restore_next_ = choice == 2;
+    restore_next_ = answer == AfterGame::Restore;
   }
 }
 
 bool Engine::start_game(bool first) {
   console_.reset_styles();
   executor_.begin_game();
-  store_.replay_counter = 0;
+  store_.stop_replay();
 
   if (first) {
     show_notice("[loading " + utf8_to_cp866(options_.paths.quest_path) + "] ");
@@ -107,13 +106,12 @@ bool Engine::start_game(bool first) {
   // A game restored at its saved location shows that location again as a replay; its
   // visit counter already holds the visit during which the game was saved.
   const bool resumes_saved_location =
-      restore_next_ && restore_saved_game(next) && store_.replay_counter != 0;
+      restore_next_ && restore_saved_game(next) && store_.replaying();
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
-  console_.line_count = 0;
-  console_.seen_mark = 0;
-  console_.log_active = log_.enabled();
+  console_.reset_page();
+  console_.set_logging(log_.enabled());
   executor_.play(next, resumes_saved_location);
   return true;
 }
@@ -129,28 +127,12 @@ bool Engine::restore_saved_game(uint32_t& next) {
   const uint32_t location = executor_.run_save_script();
   if (location < locations_.count()) {
     next = location;
-    store_.replay_counter = 2;
+    store_.start_replay();
   } else {
     next = 0;
   }
   sources_.restore_buffer.reset();
   return true;
-}
-
-uint8_t Engine::ask_after_game() {
-  static const std::string question =
-      utf8_to_cp866("\r\n[b - начать с начала, r - загрузить игру, любая другая клавиша - выход]");
-  console_.set_text_color(7);
-  console_.write_direct(question, 7);
-  int y = platform_.screen().row();
-  console_.paint_cells(2, 2, y, 15);
-  console_.paint_cells(23, 23, y, 15);
-  console_.paint_cells(43, 47, y, 15);
-  uint16_t k = platform_.read_key(WaitKind::Question);
-  uint8_t choice = k == key::kB ? 1 : k == key::kR ? 2 : 0;
-  console_.set_text_color(7);
-  console_.write_direct(choice ? "\r\n\r\n" : "\r\n", 7);
-  return choice;
 }
 
 int play_quest(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,

@@ -44,8 +44,6 @@ class Engine {
   // Runs the saved-game script; true when it ran. `next` becomes the location where
   // the game resumes (location 0 when the script names none).
   bool restore_saved_game(uint32_t& next);
-  // The question after a game; returns the choice (0 leave, 1 again, 2 restore).
-  uint8_t ask_after_game();
   void show_notice(std::string_view cp866);
 
   Platform& platform_;

@@ -6,7 +6,6 @@
 
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
-#include "platform/keys.hpp"
 
 namespace zok {
 
@@ -188,7 +187,7 @@ void Executor::play(uint32_t next, bool first_visit_counted) {
       auto& mark = item_return_mark_;
       if (mark.set && mark.location == f.location && mark.point.source == f.source &&
           mark.point.offset == f.offset) {
-        store_.replay_counter = 2;
+        store_.start_replay();
         mark.set = false;
       }
     }
@@ -232,8 +231,8 @@ uint32_t Executor::run(uint32_t location) {
     if (Variable* v = store_.visit_counter(location)) v->value += 1;
   }
   open_text(run.start.source, run.start.offset);
-  if (store_.replay_counter != 0) --store_.replay_counter;
-  console_.paged_flag = false;
+  store_.count_down_replay();
+  console_.start_run();
 
   for (;;) {
     run.may_release_copy = true;
@@ -307,7 +306,7 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
       break;
     case KwPerkill:
       // A location shown again changes nothing, deletions included.
-      if (store_.replay_counter == 0) store_.delete_all(DeleteScope::Variables);
+      if (!store_.replaying()) store_.delete_all(DeleteScope::Variables);
       break;
     case KwGoto: {
       const uint32_t target = locations_.find_location(rest_from(1));
@@ -378,10 +377,10 @@ uint32_t Executor::end_of_run(Run& run) {
   const uint32_t count = locations_.count();
   platform_.present();
   if (run.keyword == KwEnd && !calls_.is_empty()) return count;
-  if (run.keyword == KwEnd && console_.buttons.count == 0) return count;
+  if (run.keyword == KwEnd && console_.button_count() == 0) return count;
   console_.show_buttons();
   const bool timed = run.keyword == KwPause;
-  if (timed && console_.buttons.count == 0) {
+  if (timed && console_.button_count() == 0) {
     platform_.wait_until(run.pause_deadline);
     if (platform_.closed()) {
       leave_now_ = true;
@@ -390,22 +389,24 @@ uint32_t Executor::end_of_run(Run& run) {
     return resume_after_pause(run);
   }
   Location* loc = run.location < count ? &locations_.at(run.location) : nullptr;
-  uint32_t chosen = 0;
-  uint16_t key = console_.run_menu(loc ? loc->last_button : 0, timed, run.pause_deadline, chosen);
-  if (loc) loc->last_button = static_cast<uint8_t>(chosen);
-  switch (key) {
-    case 0:
+  const ButtonList& buttons = console_.buttons();
+  // The chosen button, read before the menu empties the list.
+  const MenuResult result = console_.run_menu(loc ? loc->last_button : 0, timed, run.pause_deadline);
+  if (loc) loc->last_button = static_cast<uint8_t>(result.button);
+  switch (result.kind) {
+    case MenuResult::Kind::TimeOut:
       return resume_after_pause(run);
-    case key::kEnter: {
-      const Button& b = console_.buttons.slots[chosen];
+    case MenuResult::Kind::Choose: {
+      // The list is emptied, but its slots keep the chosen button until the next add.
+      const Button& b = buttons.slots[result.button];
       new_entry_ = true;
       if (Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, b.caption);
       return b.target;
     }
-    case key::kU: {
-      uint32_t action = console_.use_menu();
+    case MenuResult::Kind::UseItem: {
+      const uint32_t action = console_.use_menu();
       if (action >= count) {
-        store_.replay_counter = 2;
+        store_.start_replay();
         return run.location;
       }
       item_return_mark_.set = true;
@@ -414,15 +415,16 @@ uint32_t Executor::end_of_run(Run& run) {
       calls_.push_frame(run.location, run.start.source, run.start.offset, false);
       return action;
     }
-    case key::kI:
+    case MenuResult::Kind::Inventory:
       console_.show_inventory();
       return run.location;
-    case key::kBackquote:
+    case MenuResult::Kind::LeaveNow:
       leave_now_ = true;
       return count;
-    default:
+    case MenuResult::Kind::EndGame:
       return count;
   }
+  return count;
 }
 
 }  // namespace zok

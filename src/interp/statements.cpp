@@ -8,7 +8,6 @@
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
-#include "platform/keys.hpp"
 #include "records/saved_game.hpp"
 
 namespace zok {
@@ -29,7 +28,7 @@ void Executor::do_assignment() {
   if (statement_.record_count < 2) return;
   if (Variable* source = store_.find_variable_of_type(record_text(1), false, true)) {
     // A location shown again changes no variable, string ones included.
-    if (store_.replay_counter != 0) return;
+    if (store_.replaying()) return;
     std::string text = source->text;  // the target may be the source itself
     if (Variable* target = store_.find_variable_of_type(name, false, true))
       store_.set_text(*target, text);
@@ -73,7 +72,7 @@ void Executor::do_btn() {
     if (hide && hide->value != 0) return;
     target = count;
   }
-  if (console_.buttons.count >= kMaxButtons) return;
+  if (console_.button_count() >= kMaxButtons) return;
   std::string_view caption = rest_from(2);
   if (caption.size() > 77) {
     std::string cut(caption.substr(0, 75));
@@ -96,7 +95,7 @@ void Executor::do_inv() {
 }
 
 void Executor::do_invkill() {
-  if (store_.replay_counter != 0) return;  // a replay changes nothing
+  if (store_.replaying()) return;  // a replay changes nothing
   if (statement_.record_count < 2) {
     store_.delete_all(DeleteScope::Items);
     return;
@@ -140,43 +139,21 @@ void Executor::do_tokens() {
   store_.assign_number(n, false, kTokensNum, AssignMode::Set);
 }
 
-// input name: a line typed with echo and Backspace; Enter, or a key without a
-// character, ends it, and so does reaching the last column.
+// input name: a line typed at the cursor (Console::read_line); a number variable
+// takes the number at its start.
 void Executor::do_input() {
   std::string_view name = record_text(1);
   Variable* v = store_.find_variable(name, false);
   if (!v) v = store_.find_variable(name, true);
   // A location shown again does not ask again: the answer was given already. Its line
   // still ends, so that the text around it is laid out as when it was asked.
-  if (store_.replay_counter != 0) {
+  if (store_.replaying()) {
     console_.end_line();
     console_.mark_seen();
     return;
   }
 
-  ScreenModel& screen = platform_.screen();
-  console_.set_cursor_shape(CursorShape::Underline);
-  const int limit = 80 - screen.col();
-  std::string typed;
-  while (static_cast<int>(typed.size()) < limit) {
-    uint16_t k = platform_.read_key(WaitKind::Input);
-    if (platform_.closed()) break;
-    uint8_t ch = key::char_of(k);
-    if (k == key::kEnter || ch == 0) break;
-    if (ch == 8) {  // Backspace
-      if (!typed.empty()) {
-        typed.pop_back();
-        screen.move_to(screen.col() - 1, screen.row());
-        screen.put(' ');
-        screen.move_to(screen.col() - 1, screen.row());
-      }
-      continue;
-    }
-    if (ch < 0x20) continue;  // other control keys type nothing
-    typed.push_back(static_cast<char>(ch));
-    screen.put(ch);
-  }
-  console_.set_cursor_shape(CursorShape::Hidden);
+  const std::string typed = console_.read_line();
   console_.end_line();
   console_.mark_seen();
 
@@ -191,13 +168,10 @@ void Executor::do_input() {
 
 void Executor::do_anykey() {
   platform_.present();
-  if (store_.replay_counter == 0) {
-    console_.set_cursor_shape(CursorShape::Underline);
-    uint16_t k = platform_.read_key(WaitKind::AnyKey);
-    console_.set_cursor_shape(CursorShape::Hidden);
-    if (statement_.record_count > 1 && !platform_.closed()) {
-      uint8_t ch = key::char_of(k);
-      store_.assign_number(ch ? ch : key::scan_of(k), false, record_text(1), AssignMode::Set);
+  if (!store_.replaying()) {
+    const std::optional<uint8_t> value = console_.wait_any_key();
+    if (statement_.record_count > 1 && value) {
+      store_.assign_number(*value, false, record_text(1), AssignMode::Set);
     }
   }
   console_.mark_seen();

@@ -145,7 +145,7 @@ void VariableStore::forget_special(const Variable* v) {
 
 Variable* VariableStore::create_number(double value, bool item, VariableKind kind,
                                        std::string_view name) {
-  if (replay_counter != 0) return nullptr;
+  if (replay_counter_ != 0) return nullptr;
   auto v = std::make_unique<Variable>();
   v->value = value;
   v->is_item = item;
@@ -199,7 +199,7 @@ void VariableStore::set_precision(int digits) {
 
 void VariableStore::assign_number(double value, bool item, std::string_view name,
                                   AssignMode mode) {
-  if (replay_counter != 0) return;
+  if (replay_counter_ != 0) return;
   Variable* v = find_variable_of_type(name, item, false);
   if (v == nullptr) {
     bool as_item = item;
@@ -246,7 +246,7 @@ void VariableStore::assign_number(double value, bool item, std::string_view name
 }
 
 void VariableStore::assign_string(bool item, std::string_view name, std::string_view text) {
-  if (replay_counter != 0) return;
+  if (replay_counter_ != 0) return;
   Variable* v = find_variable_of_type(name, item, true);
   if (v != nullptr) {
     set_text(*v, text);
@@ -261,7 +261,7 @@ void VariableStore::assign_string(bool item, std::string_view name, std::string_
 
 void VariableStore::delete_variable(Variable* variable) {
   if (variable == nullptr || total_count_ == 0) return;
-  if (protect_specials && variable->kind != VariableKind::Ordinary) {
+  if (protect_specials_ && variable->kind != VariableKind::Ordinary) {
     variable->value = 0;
     return;
   }
@@ -269,7 +269,7 @@ void VariableStore::delete_variable(Variable* variable) {
 }
 
 void VariableStore::delete_all(DeleteScope scope) {
-  if (scope == DeleteScope::Everything && !protect_specials) {
+  if (scope == DeleteScope::Everything && !protect_specials_) {
     // Every special goes: drop the references at once rather than one by one.
     specials_ = SpecialVariables{};
     visit_counters_.clear();

@@ -144,10 +144,19 @@ class VariableStore {
   uint32_t item_count() const { return item_count_; }
   uint32_t total_count() const { return total_count_; }
 
-  // While non-zero, creation and assignment do nothing (replay runs).
-  uint8_t replay_counter = 0;
-  // While set, deleting a special variable only zeroes it.
-  bool protect_specials = true;
+  // Replay runs: a location shown again (after the inventory, an item action, a
+  // restore) changes nothing; while the replay counter is not 0, creation and
+  // assignment do nothing. start_replay sets it to 2: the start of the next run counts
+  // it down to 1 and that run is the replay; the start of the run after it ends it.
+  void start_replay() { replay_counter_ = 2; }
+  void stop_replay() { replay_counter_ = 0; }
+  void count_down_replay() {
+    if (replay_counter_ != 0) --replay_counter_;
+  }
+  bool replaying() const { return replay_counter_ != 0; }
+  uint8_t replay_counter() const { return replay_counter_; }
+  // While set (always, in play), deleting a special variable only zeroes it.
+  void set_protect_specials(bool on) { protect_specials_ = on; }
 
   // Number formats that fp_prec controls: "%6.2f" for listings, "%.2f" for text.
   const std::string& list_format() const { return list_format_; }
@@ -209,6 +218,8 @@ class VariableStore {
 
   const LocationNames& locations_;
   uint32_t common_location_ = 0;
+  uint8_t replay_counter_ = 0;
+  bool protect_specials_ = true;
   StyleHook* style_hook_ = nullptr;
   SpecialVariables specials_;
   std::vector<Variable*> visit_counters_;

@@ -181,7 +181,7 @@ TEST(VariableStore, ReplayCreatesAndAssignsNothing) {
   VariableStore& s = w.store;
   s.assign_number(1, false, "n", AssignMode::Set);
   Variable* str = s.create_string(false, VariableKind::Ordinary, "t", "old");
-  s.replay_counter = 2;
+  s.start_replay();
   EXPECT_EQ(s.create_number(1, false, VariableKind::Ordinary, "a"), nullptr);
   EXPECT_EQ(s.create_string(false, VariableKind::Ordinary, "b", "x"), nullptr);
   EXPECT_EQ(s.find_variable("\"lit\"", false), nullptr);
@@ -195,7 +195,7 @@ TEST(VariableStore, ReplayCreatesAndAssignsNothing) {
   EXPECT_EQ(s.total_count(), 2u);
   s.set_text(*str, "forced");  // set_text does not look at the counter
   EXPECT_EQ(str->text, "forced");
-  s.replay_counter = 0;
+  s.stop_replay();
   EXPECT_NE(s.find_variable("\"lit\"", false), nullptr);
 }
 
@@ -430,7 +430,7 @@ TEST(VariableStore, SpecialsAreOnlyZeroedWhileProtected) {
   EXPECT_EQ(s.find_variable("music", false), s.specials().music);
   s.delete_variable(nullptr);
 
-  s.protect_specials = false;
+  s.set_protect_specials(false);
   s.delete_variable(s.specials().music);
   EXPECT_EQ(s.specials().music, nullptr);
   EXPECT_EQ(s.find_variable("music", false), nullptr);
