@@ -19,82 +19,118 @@ std::optional<uint64_t> parse_whole(std::string_view text, uint64_t max) {
   return value;
 }
 
+// A whole number that is the value of an option; the complaint when it is not one.
+std::string take_whole(std::string_view value, uint64_t max, std::string_view complaint,
+                       uint64_t& out) {
+  const std::optional<uint64_t> n = parse_whole(value, max);
+  if (!n) return std::string(complaint);
+  out = *n;
+  return {};
+}
+
+// The long options, in the order --help lists them. Each setter takes the value
+// (empty for an option without one) and returns what is wrong with it, or "".
+const LongOptionSpec kLongOptionTable[] = {
+    {"keys", "FILE",
+     "scripted play: keys from the key script FILE (- for standard\n"
+     "input), the screen's text as a transcript on standard output",
+     [](std::string_view v, LongOptions& o) {
+       o.keys_path = std::string(v);
+       return std::string();
+     }},
+    {"snapshots", "", "with --keys: the whole screen at every key read instead",
+     [](std::string_view, LongOptions& o) {
+       o.snapshots = true;
+       return std::string();
+     }},
+    {"svg", "DIR",
+     "with --keys: also the screen at every key read, and the\n"
+     "final screen, as SVG pictures DIR/0001.svg, ... in colour",
+     [](std::string_view v, LongOptions& o) {
+       o.svg_dir = std::string(v);
+       return std::string();
+     }},
+    {"seed", "N", "seed the random numbers with N instead of the clock",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT32_MAX, "not a whole number from 0 to 4294967295", n);
+       if (complaint.empty()) o.seed = static_cast<uint32_t>(n);
+       return complaint;
+     }},
+    {"record", "FILE",
+     "terminal play: also write the keys given to FILE as a key\n"
+     "script, to replay the game with --keys=FILE --seed=N",
+     [](std::string_view v, LongOptions& o) {
+       o.record_path = std::string(v);
+       return std::string();
+     }},
+    {"step-limit", "N",
+     "scripted play: at most N statements between two key reads\n"
+     "(default 100000000, 0 for no limit)",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT64_MAX, "not a whole number", n);
+       if (complaint.empty()) o.step_limit = n;
+       return complaint;
+     }},
+    {"pack", "FORM:FILE",
+     "instead of playing, write the quest file to FILE in the form\n"
+     "qs2 (encrypted container) or qs1 (scrambled)",
+     [](std::string_view v, LongOptions& o) {
+       const size_t colon = v.find(':');
+       if (colon == std::string_view::npos || colon + 1 == v.size())
+         return std::string("write --pack=FORM:FILE");
+       const std::string_view form = v.substr(0, colon);
+       if (form != "qs1" && form != "qs2") return std::string("the form is qs1 or qs2");
+       o.pack_form = std::string(form);
+       o.pack_path = std::string(v.substr(colon + 1));
+       return std::string();
+     }},
+    {"help", "", "this text",
+     [](std::string_view, LongOptions& o) {
+       o.help = true;
+       return std::string();
+     }},
+    {"version", "", "the banner",
+     [](std::string_view, LongOptions& o) {
+       o.version = true;
+       return std::string();
+     }},
+};
+
 // Applies one long option; false with the usage error in *error.
 bool take_long_option(std::string_view argument, LongOptions& options, std::string* error) {
-  std::string_view body = argument.substr(2);
-  size_t eq = body.find('=');
-  std::string_view name = body.substr(0, eq);
+  const std::string_view body = argument.substr(2);
+  const size_t eq = body.find('=');
+  const std::string_view name = body.substr(0, eq);
   std::optional<std::string_view> value;
   if (eq != std::string_view::npos) value = body.substr(eq + 1);
-  std::string shown(argument);
 
-  auto needs_value = [&](std::string_view form) {
-    if (value && !value->empty()) return true;
-    *error = "--" + std::string(name) + " needs a value: --" + std::string(form);
-    return false;
-  };
-  auto no_value = [&] {
-    if (!value) return true;
-    *error = "--" + std::string(name) + " takes no value";
-    return false;
-  };
-
-  if (name == "keys") {
-    if (!needs_value("keys=FILE")) return false;
-    options.keys_path = std::string(*value);
-  } else if (name == "snapshots") {
-    if (!no_value()) return false;
-    options.snapshots = true;
-  } else if (name == "svg") {
-    if (!needs_value("svg=DIR")) return false;
-    options.svg_dir = std::string(*value);
-  } else if (name == "seed") {
-    if (!needs_value("seed=N")) return false;
-    auto n = parse_whole(*value, UINT32_MAX);
-    if (!n) {
-      *error = shown + ": not a whole number from 0 to 4294967295";
+  for (const LongOptionSpec& spec : kLongOptionTable) {
+    if (spec.name != name) continue;
+    if (spec.value.empty() && value) {
+      *error = "--" + std::string(name) + " takes no value";
       return false;
     }
-    options.seed = static_cast<uint32_t>(*n);
-  } else if (name == "record") {
-    if (!needs_value("record=FILE")) return false;
-    options.record_path = std::string(*value);
-  } else if (name == "step-limit") {
-    if (!needs_value("step-limit=N")) return false;
-    auto n = parse_whole(*value, UINT64_MAX);
-    if (!n) {
-      *error = shown + ": not a whole number";
+    if (!spec.value.empty() && (!value || value->empty())) {
+      *error = "--" + std::string(name) + " needs a value: --" + std::string(name) + "=" +
+               std::string(spec.value);
       return false;
     }
-    options.step_limit = *n;
-  } else if (name == "pack") {
-    if (!needs_value("pack=FORM:FILE")) return false;
-    size_t colon = value->find(':');
-    std::string_view form = value->substr(0, colon);
-    if (colon == std::string_view::npos || colon + 1 == value->size()) {
-      *error = shown + ": write --pack=FORM:FILE";
+    const std::string complaint = spec.set(value.value_or(std::string_view()), options);
+    if (!complaint.empty()) {
+      *error = std::string(argument) + ": " + complaint;
       return false;
     }
-    if (form != "qs1" && form != "qs2") {
-      *error = shown + ": the form is qs1 or qs2";
-      return false;
-    }
-    options.pack_form = std::string(form);
-    options.pack_path = std::string(value->substr(colon + 1));
-  } else if (name == "help") {
-    if (!no_value()) return false;
-    options.help = true;
-  } else if (name == "version") {
-    if (!no_value()) return false;
-    options.version = true;
-  } else {
-    *error = "unknown option " + shown;
-    return false;
+    return true;
   }
-  return true;
+  *error = "unknown option " + std::string(argument);
+  return false;
 }
 
 }  // namespace
+
+std::span<const LongOptionSpec> long_option_table() { return kLongOptionTable; }
 
 std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
                                               std::string* error) {

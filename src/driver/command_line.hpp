@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,19 @@ struct LongOptions {
   bool help = false;                       // --help
   bool version = false;                    // --version
 };
+
+// One long option: its name, the form of its value (empty when it takes none), its
+// lines in the usage text of --help (LF between them), and what it sets: the setter
+// returns what is wrong with the value, or "" when it took it.
+struct LongOptionSpec {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  std::string (*set)(std::string_view value, LongOptions& options);
+};
+
+// Every long option, in the order the usage text lists them.
+std::span<const LongOptionSpec> long_option_table();
 
 struct CommandLine {
   LongOptions long_options;

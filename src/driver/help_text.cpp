@@ -1,5 +1,8 @@
 #include "driver/help_text.hpp"
 
+#include <algorithm>
+
+#include "driver/command_line.hpp"
 #include "platform/cp866.hpp"
 
 namespace zok {
@@ -35,24 +38,6 @@ constexpr std::string_view kHelpLines[] = {
     "`     немедленный выход в DOS",
     "ESC   завершение текущей игры",
 };
-
-constexpr std::string_view kLongOptions =
-    "\n"
-    "Options of this player (anywhere on the command line):\n"
-    "  --keys=FILE       scripted play: keys from the key script FILE (- for standard\n"
-    "                    input), the screen's text as a transcript on standard output\n"
-    "  --snapshots       with --keys: the whole screen at every key read instead\n"
-    "  --svg=DIR         with --keys: also the screen at every key read, and the\n"
-    "                    final screen, as SVG pictures DIR/0001.svg, ... in colour\n"
-    "  --seed=N          seed the random numbers with N instead of the clock\n"
-    "  --record=FILE     terminal play: also write the keys given to FILE as a key\n"
-    "                    script, to replay the game with --keys=FILE --seed=N\n"
-    "  --step-limit=N    scripted play: at most N statements between two key reads\n"
-    "                    (default 100000000, 0 for no limit)\n"
-    "  --pack=FORM:FILE  instead of playing, write the quest file to FILE in the form\n"
-    "                    qs2 (encrypted container) or qs1 (scrambled)\n"
-    "  --help            this text\n"
-    "  --version         the banner\n";
 
 }  // namespace
 
@@ -96,7 +81,23 @@ std::string usage_text() {
     out += cp866_to_utf8(std::string_view(text).substr(pos, end - pos));
     out += '\n';
   }
-  out += kLongOptions;
+  // The long options from their table: each name with its value form, its help lines
+  // from column 21.
+  out += "\nOptions of this player (anywhere on the command line):\n";
+  constexpr size_t kHelpColumn = 20;
+  for (const LongOptionSpec& spec : long_option_table()) {
+    std::string head = "  --" + std::string(spec.name);
+    if (!spec.value.empty()) head += "=" + std::string(spec.value);
+    head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
+    std::string_view help = spec.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const size_t end = help.find('\n');
+      out += first ? head : std::string(kHelpColumn, ' ');
+      out += help.substr(0, end);
+      out += '\n';
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
   return out;
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
+
+#include "driver/command_line.hpp"
 
 #include "platform/cp866.hpp"
 
@@ -104,6 +108,18 @@ TEST(UsageText, HelpLinesThenLongOptions) {
     size_t pos = 0, chars = 0;
     while (pos < line.size()) decode_utf8(line, pos), ++chars;
     EXPECT_LE(chars, 80u) << line;
+  }
+}
+
+// The README is for users: every long option the program takes is in it.
+TEST(UsageText, TheReadmeListsEveryLongOption) {
+  std::ifstream readme("../../README.md");
+  ASSERT_TRUE(readme) << "README.md is two folders up from src/driver";
+  const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+  for (const LongOptionSpec& spec : long_option_table()) {
+    std::string shown = "`--" + std::string(spec.name);
+    if (!spec.value.empty()) shown += "=" + std::string(spec.value);
+    EXPECT_NE(text.find(shown), std::string::npos) << shown;
   }
 }
 
