@@ -38,6 +38,9 @@ class Engine {
   // The quest loader, so that a test harness can load with smaller limits
   // (QuestLoader::set_limits) before run_games.
   QuestLoader& loader() { return loader_; }
+  // The variables as the last game left them (for tests: a game that ends because the
+  // keyboard has gone keeps them).
+  const VariableStore& store() const { return store_; }
 
  private:
   bool start_game(bool first);
