@@ -103,7 +103,7 @@ class Scanner {
       : t_(text),
         n_(length),
         kind_(mode.kind),
-        else_state_(mode.else_state == ElseState::Holding ? 1 : 0),
+        else_state_(mode.else_state == ElseState::Holding ? ScanElse::Holding : ScanElse::None),
         leave_spaces_(mode.leave_spaces),
         trace_(mode.trace),
         out_(out),
@@ -142,9 +142,10 @@ class Scanner {
   const char* t_;
   const uint32_t n_;
   const TextKind kind_;
-  // 0, 1 after a holding `if`, 2 while the else branch that ends the statement is
-  // passed over.
-  uint8_t else_state_;
+  // After a holding `if`, an else ends the statement; while the else branch that
+  // ended it is passed over the state is Skipping.
+  enum class ScanElse : uint8_t { None, Holding, Skipping };
+  ScanElse else_state_;
   const bool leave_spaces_;
   const bool trace_;
   Statement& out_;
@@ -180,9 +181,9 @@ void Scanner::check_statement_end() {
 
 // A holding `if` lasts to the end of its line: at a CR, LF or NUL the state ends.
 void Scanner::end_else_at_line_end() {
-  if (else_state_ != 1) return;
+  if (else_state_ != ScanElse::Holding) return;
   const uint8_t b = byte_at(pos_);
-  if (b == '\r' || b == '\n' || b == '\0') else_state_ = 0;
+  if (b == '\r' || b == '\n' || b == '\0') else_state_ = ScanElse::None;
 }
 
 // The rest of the statement into record (start, end; blanks trimmed at both ends;
@@ -255,10 +256,10 @@ void Scanner::next_token(LineRecord& record) {
     // After a holding `if`, a lower-case `e` starting "lse" (any case) ends the
     // statement, also inside words and quotes. Not inside a #...$ expression: there
     // it would end the state before the statement's own else is reached.
-    if (else_state_ != 0 && !subst_expr && ch == 'e' &&
+    if (else_state_ != ScanElse::None && !subst_expr && ch == 'e' &&
         compare_nocase_n(std::string_view(t_ + pos_ + 1, n_ - pos_ - 1), "lse", 3) == 0) {
       ch = '\r';
-      else_state_ = 2;
+      else_state_ = ScanElse::Skipping;
       met_else = true;
     }
     if (ch == '\0') {
@@ -354,12 +355,12 @@ void Scanner::next_token(LineRecord& record) {
   if (trace_) trace_token(record);
   if (span_ != nullptr && span_->end < record.end) span_->end = record.end;
 
-  if (else_state_ == 2) {
+  if (else_state_ == ScanElse::Skipping) {
     // The rest of the line is the else branch: never analysed. Inside a copy the
     // executor must also skip the rest of the text's line.
     skip_to_line_end();
     if (kind_ == TextKind::Copy) out_.skip_rest_of_line = true;
-    else_state_ = 0;
+    else_state_ = ScanElse::None;
   }
   else_met_ = met_else;
 
@@ -554,7 +555,7 @@ void Scanner::run(StatementSpan& span) {
   if (code != 0) out_.record_count = 0;
   out_.span = span;
   out_.next_pos = pos_;
-  out_.else_state = else_state_ == 1 ? ElseState::Holding : ElseState::None;
+  out_.else_state = else_state_ == ScanElse::Holding ? ElseState::Holding : ElseState::None;
   out_.error = static_cast<int8_t>(code);
 }
 
