@@ -168,7 +168,7 @@ class Data {
           generate(dir_, "plain" + std::to_string(megabytes) + "mb", megabytes << 20);
       auto files = make_real_file_system();
       std::string text;
-      for (const auto& path : plain.all) text += *files->read_file(path, nullptr);
+      for (const auto& path : plain.all) text += *files->read_file(path, nullptr, SIZE_MAX);
       Container container;
       container.prepare(key_material());
       std::string path = (dir_ / ("quest" + std::to_string(megabytes) + "mb.qs2")).string();
@@ -250,7 +250,7 @@ void BM_Iconv(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const std::string& path : q.all) {
-      std::string in = *files->read_file(path, nullptr);
+      std::string in = *files->read_file(path, nullptr, SIZE_MAX);
       std::string out(in.size(), '\0');
       char* src = in.data();
       size_t src_left = in.size();

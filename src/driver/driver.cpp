@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -47,9 +48,15 @@ std::optional<std::string> read_key_script(const std::string& path, FileSystem& 
     }
     return text;
   }
-  FileResult result;
-  auto text = files.read_file(path, &result);
-  if (!text) *error = path + ": " + result.message;
+  // Any file the player names will do, a FIFO or a device too.
+  (void)files;
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.is_open() || in.bad()) {
+    *error = path + ": " + std::strerror(errno != 0 ? errno : EIO);
+    return std::nullopt;
+  }
   return text;
 }
 

@@ -60,7 +60,11 @@ class FakePlatform : public Platform {
   }
   int64_t calendar_now() override { return 1'700'000'000; }
   void present() override {}
-  void report(std::string_view line) override { reports.emplace_back(line); }
+
+ protected:
+  void write_error_output(std::string_view line) override { reports.emplace_back(line); }
+
+ public:
 
   // The text of a screen row, blanks at its end removed (bytes as they are).
   std::string row_text(int row) const {

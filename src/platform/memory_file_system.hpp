@@ -2,8 +2,11 @@
 // An in-memory FileSystem for unit tests: files are a map from path to bytes, folders
 // exist implicitly wherever a file lies below them. Paths are normalised lexically
 // ("./a", "d/../a" and "a" are one file); "" is the current folder. Failures carry the
-// messages the machine would give, so reports can be checked.
+// messages the machine would give, so reports can be checked. Files that are not
+// regular (FIFOs, devices) and a full disk can be modelled; a replaced file takes its
+// place in one step, as on the disk.
 
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,8 +21,12 @@ class MemoryFileSystem : public FileSystem {
  public:
   // Normalised path -> content.
   std::map<std::string, std::string> files;
-  // Paths that exist but cannot be read ("Permission denied").
+  // Paths that exist but cannot be read or written ("Permission denied").
   std::set<std::string> unreadable;
+  // Paths that name something other than a regular file (a FIFO, a device).
+  std::set<std::string> special;
+  // Every write fails with "No space left on device".
+  bool disk_full = false;
 
   void add_file(const std::string& path, std::string content) {
     files[normalise(path)] = std::move(content);
@@ -30,12 +37,16 @@ class MemoryFileSystem : public FileSystem {
     return it == files.end() ? nullptr : &it->second;
   }
 
-  std::optional<std::string> read_file(const std::string& path, FileResult* result) override {
+  std::optional<std::string> read_file(const std::string& path, FileResult* result,
+                                       size_t max_size) override {
     std::string p = normalise(path);
-    if (is_dir(p)) return fail(result, FileStatus::IsDirectory, "Is a directory");
+    if (is_dir(p) || special.count(p)) {
+      return fail(result, FileStatus::NotRegular, kNotRegularMessage.data());
+    }
     auto it = files.find(p);
     if (it == files.end()) return fail(result, FileStatus::NotFound, "No such file or directory");
     if (unreadable.count(p)) return fail(result, FileStatus::Failed, "Permission denied");
+    if (it->second.size() > max_size) return fail(result, FileStatus::TooLarge, "File too large");
     if (result) *result = {};
     return it->second;
   }
@@ -47,7 +58,7 @@ class MemoryFileSystem : public FileSystem {
       fail(result, FileStatus::IsDirectory, "Is a directory");
       return nullptr;
     }
-    if (mode == CreateMode::Exclusive && files.count(p)) {
+    if (mode == CreateMode::Exclusive && (files.count(p) || special.count(p))) {
       fail(result, FileStatus::Exists, "File exists");
       return nullptr;
     }
@@ -60,19 +71,24 @@ class MemoryFileSystem : public FileSystem {
     return std::make_unique<File>(this, p);
   }
 
-  bool rename(const std::string& from, const std::string& to, FileResult* result) override {
-    auto it = files.find(normalise(from));
-    if (it == files.end()) {
-      fail(result, FileStatus::NotFound, "No such file or directory");
-      return false;
+  bool replace_file(const std::string& path, std::string_view bytes,
+                    FileResult* result) override {
+    std::string p = normalise(path);
+    if (is_dir(p)) return fail_write(result, FileStatus::IsDirectory, "Is a directory");
+    if (special.count(p)) {
+      return fail_write(result, FileStatus::NotRegular, kNotRegularMessage.data());
     }
-    std::string content = std::move(it->second);
-    files.erase(it);
-    files[normalise(to)] = std::move(content);
+    if (unreadable.count(p)) return fail_write(result, FileStatus::Failed, "Permission denied");
+    if (disk_full) return fail_write(result, FileStatus::Failed, "No space left on device");
+    files[p] = std::string(bytes);
+    if (result) *result = {};
     return true;
   }
 
-  bool remove(const std::string& path) override { return files.erase(normalise(path)) > 0; }
+  bool same_file(const std::string& a, const std::string& b) override {
+    std::string p = normalise(a);
+    return p == normalise(b) && (files.count(p) || special.count(p) || is_dir(p));
+  }
 
   std::vector<std::string> list_dir(const std::string& dir) override {
     std::string d = normalise(dir);
@@ -120,6 +136,10 @@ class MemoryFileSystem : public FileSystem {
    public:
     File(MemoryFileSystem* fs, std::string path) : fs_(fs), path_(std::move(path)) {}
     bool write(std::string_view bytes) override {
+      if (fs_->disk_full) {
+        errno = ENOSPC;
+        return false;
+      }
       fs_->files[path_].append(bytes);
       return true;
     }
@@ -137,6 +157,10 @@ class MemoryFileSystem : public FileSystem {
     return it != files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
   }
 
+  static bool fail_write(FileResult* result, FileStatus status, const char* message) {
+    fail(result, status, message);
+    return false;
+  }
   static std::nullopt_t fail(FileResult* result, FileStatus status, const char* message) {
     if (result) {
       result->status = status;

@@ -1,5 +1,6 @@
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/cp866.hpp"
+#include "platform/stop_signal.hpp"
 
 namespace zok {
 
@@ -25,6 +30,39 @@ std::string time_stamp(int64_t seconds) {
                 kMonths[tm_value.tm_mon % 12], tm_value.tm_mday, tm_value.tm_hour,
                 tm_value.tm_min, tm_value.tm_sec, tm_value.tm_year + 1900);
   return buf;
+}
+
+void Platform::report(std::string_view line) {
+  const std::string shown = escape_controls(line);
+  ScreenModel& s = screen();
+  const uint8_t attr = s.attr();
+  // Line ends in light grey, so that a row scrolled in is black as the console's are.
+  s.set_attr(7);
+  if (s.col() != 1) s.write("\r\n");
+  s.set_attr(kReportAttr);
+  s.write(utf8_to_cp866(shown));
+  s.set_attr(7);
+  s.write("\r\n");
+  s.set_attr(attr);
+  present();
+  write_error_output(shown);
+}
+
+std::string escape_controls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
 }
 
 bool OutputFile::write_text(std::string_view bytes) {
@@ -44,6 +82,7 @@ FileStatus status_of(int err) {
     case ENOENT: return FileStatus::NotFound;
     case EEXIST: return FileStatus::Exists;
     case EISDIR: return FileStatus::IsDirectory;
+    case EFBIG: return FileStatus::TooLarge;
     default: return FileStatus::Failed;
   }
 }
@@ -54,6 +93,73 @@ void fail(FileResult* result, int err) {
   result->message = std::strerror(err);
 }
 
+void fail_not_regular(FileResult* result) {
+  if (!result) return;
+  result->status = FileStatus::NotRegular;
+  result->message = std::string(kNotRegularMessage);
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Writes all of bytes; false with errno set on failure. A signal that asks the
+// program to end stops it with EINTR.
+bool write_all(int fd, std::string_view bytes) {
+  constexpr size_t kChunk = size_t{1} << 20;
+  while (!bytes.empty()) {
+    if (stop_signal() != 0) {
+      errno = EINTR;
+      return false;
+    }
+    ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kChunk));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The folder part of a path, to which a file name is joined ("" for the current one,
+// "/" for the root, otherwise the folder with its slash).
+std::string folder_prefix(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A short name for a temporary file: "zk", six letters or digits, ".tmp" (it fits
+// the old DOS form of names, so any folder that takes the saved game's name takes it).
+std::string temporary_name(uint64_t seed) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = "zk";
+  for (int i = 0; i < 6; ++i) {
+    name.push_back(kDigits[seed % 36]);
+    seed /= 36;
+  }
+  return name + ".tmp";
+}
+
+uint64_t random_seed() {
+  uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    seed = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+           static_cast<uint64_t>(::getpid()) << 32 ^ static_cast<uint64_t>(ts.tv_sec);
+  }
+  return seed;
+}
+
 class PosixOutputFile : public OutputFile {
  public:
   explicit PosixOutputFile(int fd) : fd_(fd) {}
@@ -61,14 +167,10 @@ class PosixOutputFile : public OutputFile {
     if (fd_ >= 0) ::close(fd_);
   }
   bool write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        ok_ = false;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
+    if (fd_ < 0) return false;
+    if (!write_all(fd_, bytes)) {
+      ok_ = false;
+      return false;
     }
     return true;
   }
@@ -87,34 +189,58 @@ class PosixOutputFile : public OutputFile {
 
 class RealFileSystem : public FileSystem {
  public:
-  std::optional<std::string> read_file(const std::string& path, FileResult* result) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+  std::optional<std::string> read_file(const std::string& path, FileResult* result,
+                                       size_t max_size) override {
+    // What the path names is looked at before it is opened, so that a device is not
+    // even opened; the open itself never waits (a FIFO without a writer would wait
+    // for ever) and what was opened is checked once more.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      fail_not_regular(result);
+      return std::nullopt;
+    }
+    Descriptor file;
+    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0) {
       fail(result, errno);
       return std::nullopt;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      fail(result, EISDIR);
+    if (::fstat(file.fd, &st) != 0) {
+      fail(result, errno);
+      return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      fail_not_regular(result);
+      return std::nullopt;
+    }
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > max_size) {
+      fail(result, EFBIG);
       return std::nullopt;
     }
     std::string data;
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    data.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (stop_signal() != 0) {
+        fail(result, EINTR);
+        return std::nullopt;
+      }
+      // One byte more than the limit allows tells a file that has grown.
+      const size_t room = max_size - data.size();
+      const size_t want = room < sizeof buf ? room + 1 : sizeof buf;
+      ssize_t n = ::read(file.fd, buf, want);
       if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        fail(result, err);
+        if (errno == EINTR || errno == EAGAIN) continue;
+        fail(result, errno);
         return std::nullopt;
       }
       if (n == 0) break;
+      if (static_cast<size_t>(n) > room) {
+        fail(result, EFBIG);
+        return std::nullopt;
+      }
       data.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
     if (result) *result = {};
     return data;
   }
@@ -122,7 +248,7 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
                                      FileResult* result) override {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    flags |= mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+    flags |= mode == CreateMode::Exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
       fail(result, errno);
@@ -132,15 +258,84 @@ class RealFileSystem : public FileSystem {
     return std::make_unique<PosixOutputFile>(fd);
   }
 
-  bool rename(const std::string& from, const std::string& to, FileResult* result) override {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
+  bool replace_file(const std::string& path, std::string_view bytes,
+                    FileResult* result) override {
+    // Ctrl-C and the termination signals wait until the temporary file is gone or
+    // has become the file: then they end the program as they would have.
+    StopSignalCatcher signals(true);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) {
+        fail(result, EISDIR);
+        return false;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        fail_not_regular(result);
+        return false;
+      }
+    }
+    // The new file keeps the permissions of the one it replaces (not those of what a
+    // link there leads to); otherwise it gets those of a file created afresh.
+    struct stat own {};
+    const bool keep_mode = ::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode);
+
+    const std::string folder = folder_prefix(path);
+    std::string temp;
+    Descriptor file;
+    uint64_t seed = random_seed();
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+      temp = folder + temporary_name(seed + static_cast<uint64_t>(attempt) * 0x5851F42D4C957F2Dull);
+      file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       keep_mode ? 0600 : 0666);
+      if (file.fd < 0 && errno != EEXIST) break;
+    }
+    if (file.fd < 0) {
       fail(result, errno);
       return false;
     }
+    auto give_up = [&](int err) {
+      ::close(file.fd);
+      file.fd = -1;
+      ::unlink(temp.c_str());
+      fail(result, err);
+      return false;
+    };
+    if (keep_mode) ::fchmod(file.fd, own.st_mode & 0777);
+    if (!write_all(file.fd, bytes)) return give_up(errno);
+    if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return give_up(errno);
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      fail(result, err);
+      return false;
+    }
+    if (stop_signal() != 0) {
+      ::unlink(temp.c_str());
+      fail(result, EINTR);
+      return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(temp.c_str());
+      fail(result, err);
+      return false;
+    }
+    // The rename itself is made durable with the folder.
+    Descriptor dir;
+    dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd >= 0) ::fsync(dir.fd);
+    if (result) *result = {};
     return true;
   }
 
-  bool remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+  bool same_file(const std::string& a, const std::string& b) override {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
 
   std::vector<std::string> list_dir(const std::string& dir) override {
     std::vector<std::string> names;

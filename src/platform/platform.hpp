@@ -5,6 +5,7 @@
 // implement them: the terminal (ncurses) and scripted play (key script, virtual
 // clock, transcript). Everything above this layer is the same in both.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -59,17 +60,33 @@ class Platform {
     (void)row;
   }
 
-  // A line for the error output (without its line end). The terminal backend keeps
-  // it until the terminal has been restored, so that nothing reported is lost.
-  virtual void report(std::string_view line) = 0;
+  // A file error report: one line "NAME: message" in UTF-8, without its line end. It
+  // is shown on the screen at once, as a DOS console shows its error output: in the
+  // error colour (kReportAttr) on a line of its own, the rows around it as they were.
+  // It also goes to the error output (the terminal backend writes it there once the
+  // terminal has been restored, so that nothing reported is lost). Control characters
+  // in it are shown as \xHH.
+  void report(std::string_view line);
 
   // Counts statements run since the last key read; scripted play stops a quest that
   // exceeds its step limit (closed() becomes true). Returns false once stopped.
   virtual bool count_step() { return true; }
 
+ protected:
+  // The error output's copy of a report (control characters already escaped).
+  virtual void write_error_output(std::string_view line) = 0;
+
  private:
   ScreenModel screen_;
 };
+
+// The error colour of reports on the screen: light cyan on black.
+inline constexpr uint8_t kReportAttr = 11;
+
+// The text with every control character (bytes 0x00-0x1F and 0x7F) written as \xHH,
+// so that a name from a quest or a key script cannot move the cursor or change the
+// terminal when it is shown.
+std::string escape_controls(std::string_view text);
 
 // The classic 24-character time stamp of a calendar time in local time:
 // "Sun Dec 13 14:05:09 2026".
@@ -77,7 +94,10 @@ std::string time_stamp(int64_t seconds);
 
 // Files. Paths are byte strings as the quest names them, after the platform's own
 // adaptation (see RealFileSystem).
-enum class FileStatus { Ok, NotFound, Exists, IsDirectory, Failed };
+enum class FileStatus { Ok, NotFound, Exists, IsDirectory, NotRegular, TooLarge, Failed };
+
+// The message of a read refused because the path names no regular file.
+inline constexpr std::string_view kNotRegularMessage = "not a regular file";
 
 struct FileResult {
   FileStatus status = FileStatus::Ok;
@@ -100,16 +120,31 @@ enum class CreateMode { Truncate, Exclusive };
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The whole file as raw bytes; nullopt and a result on failure (a directory is a
-  // failure too).
-  virtual std::optional<std::string> read_file(const std::string& path, FileResult* result) = 0;
+  // The whole file as raw bytes, read only when it is a regular file: a directory, a
+  // FIFO, a device or a socket fails with NotRegular (kNotRegularMessage) without
+  // being read or waited for. A file longer than max_size fails with TooLarge ("File
+  // too large"), and no more of it is read than the limit allows. nullopt and a
+  // result on failure.
+  virtual std::optional<std::string> read_file(const std::string& path, FileResult* result,
+                                               size_t max_size) = 0;
   // Creates (or truncates) a file for writing; nullptr and a result on failure. With
-  // Exclusive an existing file fails with status Exists.
+  // Exclusive an existing file (a link too, which is never followed) fails with status
+  // Exists. Truncate is for files the player names (pictures of the screen); what the
+  // player must not lose goes through replace_file.
   virtual std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
                                              FileResult* result) = 0;
-  // Replaces `to` by `from` in one step.
-  virtual bool rename(const std::string& from, const std::string& to, FileResult* result) = 0;
-  virtual bool remove(const std::string& path) = 0;
+  // Makes bytes the whole content of path in one step: they are written to a new
+  // temporary file of this program's own in the same folder, flushed to stable storage
+  // and renamed over path, so that path always holds either its old content or the
+  // whole new one (a link at path is replaced, never followed). A directory at path
+  // fails with IsDirectory; a FIFO, device or socket there (or what a link there leads
+  // to) with NotRegular, and is left alone. On every failure, and when Ctrl-C, SIGTERM
+  // or SIGHUP arrives meanwhile, the temporary file is removed; the message is the
+  // system's reason.
+  virtual bool replace_file(const std::string& path, std::string_view bytes,
+                            FileResult* result) = 0;
+  // Whether both paths name one existing file.
+  virtual bool same_file(const std::string& a, const std::string& b) = 0;
   // Names in a directory ("" is the current one); empty when it cannot be read.
   virtual std::vector<std::string> list_dir(const std::string& dir) = 0;
 };

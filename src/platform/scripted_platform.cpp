@@ -183,7 +183,9 @@ void ScriptedPlatform::picture(uint64_t number) {
   }
   if (file == nullptr || !failure.empty()) {
     pictures_failed_ = true;
-    report("zok_dos: " + path + ": " + failure);
+    // A fault of the program's own output, not of the quest's files: on the error
+    // output only, so that the screen (and the pictures) stay as they are.
+    write_error_output("zok_dos: " + escape_controls(path) + ": " + failure);
   }
 }
 
@@ -252,7 +254,7 @@ void ScriptedPlatform::wait_until(uint32_t deadline91) {
 
 int64_t ScriptedPlatform::calendar_now() { return static_cast<int64_t>(std::time(nullptr)); }
 
-void ScriptedPlatform::report(std::string_view line) {
+void ScriptedPlatform::write_error_output(std::string_view line) {
   err_ << line << '\n';
   err_.flush();
 }

@@ -83,8 +83,6 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   int64_t calendar_now() override;
 
   void present() override {}
-  // Writes the line to the error output at once.
-  void report(std::string_view line) override;
   // Counts a statement; when more than the step limit run without a key read, the
   // keyboard closes and false is returned (from then on always false).
   bool count_step() override;
@@ -98,6 +96,10 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
 
   // Key reads so far (each one a snapshot).
   uint64_t key_reads() const { return key_reads_; }
+
+ protected:
+  // Writes the line to the error output at once.
+  void write_error_output(std::string_view line) override;
 
  private:
   enum class Take { Key, Wait, Closed };

@@ -182,11 +182,29 @@ TEST(ScriptedPlatform, StepLimit) {
   EXPECT_EQ(unlimited.p.finish(), std::nullopt);
 }
 
-TEST(ScriptedPlatform, ReportsAtOnce) {
+TEST(ScriptedPlatform, ReportsAtOnceOnTheScreenAndTheErrorOutput) {
   ScriptRun r("");
-  r.p.report("game.qst: No such file or directory");
-  EXPECT_EQ(r.err.str(), "game.qst: No such file or directory\n");
-  EXPECT_EQ(r.out.str(), "");
+  r.p.screen().set_attr(0x1E);
+  r.p.screen().write("[saving q.qsv] ");
+  r.p.report("q.qsv: Permission denied");
+  r.p.screen().write("game saved");
+  // At once on the error output; on the screen on a row of its own, in the error
+  // colour, with the text before and after it in theirs.
+  EXPECT_EQ(r.err.str(), "q.qsv: Permission denied\n");
+  const ScreenModel& s = r.p.screen();
+  EXPECT_EQ(s.row_cells(2)[0].attr, kReportAttr);
+  EXPECT_EQ(s.row_cells(3)[0].attr, 0x1E);
+  EXPECT_EQ(r.p.finish(), std::nullopt);
+  EXPECT_EQ(r.out.str(), "[saving q.qsv]\nq.qsv: Permission denied\ngame saved\n");
+
+  // A report that begins a row needs no line end before it; control characters in a
+  // name are shown escaped.
+  ScriptRun at_start("");
+  static constexpr char kLine[] = "a\nb\x1B\0.qst: No such file or directory";
+  at_start.p.report(std::string(kLine, sizeof kLine - 1));
+  EXPECT_EQ(at_start.err.str(), "a\\x0Ab\\x1B\\x00.qst: No such file or directory\n");
+  EXPECT_EQ(at_start.p.finish(), std::nullopt);
+  EXPECT_EQ(at_start.out.str(), "a\\x0Ab\\x1B\\x00.qst: No such file or directory\n");
 }
 
 TEST(ScriptedPlatform, ScrollTranscript) {

@@ -28,19 +28,12 @@
 
 #include "platform/cp866.hpp"
 #include "platform/key_codes.hpp"
+#include "platform/stop_signal.hpp"
 #include "platform/terminal_input.hpp"
 
 namespace zok {
 
 namespace {
-
-// Set by Ctrl-C, SIGTERM and SIGHUP: the program's one mutable global, read by every
-// open terminal platform. Once set it stays set: the program is ending.
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-extern "C" void on_stop_signal(int sig) { g_stop_signal = sig; }
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The longest a wait goes without looking at the signal flag.
 constexpr int kPollMs = 100;
@@ -71,12 +64,7 @@ SCREEN* as_screen(void* p) { return static_cast<SCREEN*>(p); }
 
 }  // namespace
 
-struct TerminalPlatform::SavedSignals {
-  struct sigaction old[std::size(kStopSignals)];
-  bool installed[std::size(kStopSignals)] = {};
-};
-
-bool TerminalPlatform::interrupted() { return g_stop_signal != 0; }
+bool TerminalPlatform::interrupted() { return stop_signal() != 0; }
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& options,
                                                          std::string* error) {
@@ -108,18 +96,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
 
   // Our handlers go in before curses starts, so that curses does not put its own
   // (which end the process) in their place. A signal that was ignored stays ignored.
-  p->saved_signals_ = std::make_unique<SavedSignals>();
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    struct sigaction old {};
-    if (sigaction(kStopSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = on_stop_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: a blocked read returns to look at the flag
-    if (sigaction(kStopSignals[i], &sa, &p->saved_signals_->old[i]) == 0) {
-      p->saved_signals_->installed[i] = true;
-    }
-  }
+  p->signals_ = std::make_unique<StopSignalCatcher>(false);
 
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) return fail("cannot use the terminal");
@@ -191,12 +168,7 @@ void TerminalPlatform::close() {
     delscreen(as_screen(screen_));
     screen_ = nullptr;
   }
-  if (saved_signals_) {
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-      if (saved_signals_->installed[i]) sigaction(kStopSignals[i], &saved_signals_->old[i], nullptr);
-    }
-    saved_signals_.reset();
-  }
+  signals_.reset();
   if (record_fd_ >= 0) {
     ::close(record_fd_);
     record_fd_ = -1;
@@ -210,12 +182,12 @@ void TerminalPlatform::close() {
 }
 
 bool TerminalPlatform::closed() const {
-  return g_stop_signal != 0 || input_gone_ || !terminal_open_;
+  return stop_signal() != 0 || input_gone_ || !terminal_open_;
 }
 
-bool TerminalPlatform::count_step() { return g_stop_signal == 0; }
+bool TerminalPlatform::count_step() { return stop_signal() == 0; }
 
-void TerminalPlatform::report(std::string_view line) {
+void TerminalPlatform::write_error_output(std::string_view line) {
   if (terminal_open_) {
     reports_.emplace_back(line);
     return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/stop_signal.hpp"
 #include "platform/terminal_render.hpp"
 
 namespace zok {
@@ -61,7 +62,11 @@ class TerminalPlatform : public Platform {
 
   void present() override;
   void set_focus(int col, int row) override;
-  void report(std::string_view line) override;
+
+ protected:
+  void write_error_output(std::string_view line) override;
+
+ public:
   // False once a signal has asked the program to end.
   bool count_step() override;
 
@@ -115,8 +120,7 @@ class TerminalPlatform : public Platform {
   std::string record_path_;
   std::vector<std::string> reports_;
 
-  struct SavedSignals;
-  std::unique_ptr<SavedSignals> saved_signals_;
+  std::unique_ptr<StopSignalCatcher> signals_;
   void* screen_ = nullptr;  // the curses SCREEN
 };
 

@@ -1,6 +1,5 @@
 #include "records/saved_game.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,11 +194,6 @@ class ScriptWriter {
   std::string script_ = "invkill\nperkill\n";
 };
 
-// The system's message for the last failed call, or a general one when it left none.
-std::string last_error_message() {
-  return std::strerror(errno != 0 ? errno : EIO);
-}
-
 }  // namespace
 
 std::string saved_game_script(std::string_view resume_label, const VariableStore& store,
@@ -218,27 +212,8 @@ bool save_game(const std::string& file_name, std::string_view resume_label, Vari
   if (as_container) bytes = container.wrap_container(bytes);
 
   // The old saved game stays until the new one is complete and on disk.
-  const std::string temp_name = file_name + ".tmp";
   FileResult result;
-  std::unique_ptr<OutputFile> file = files.create(temp_name, CreateMode::Truncate, &result);
-  if (!file) {
-    platform.report(file_name + ": " + result.message);
-    return false;
-  }
-  errno = 0;
-  bool written = file->write(bytes);
-  std::string message = written ? std::string() : last_error_message();
-  errno = 0;
-  const bool closed = file->close();
-  if (written && !closed) message = last_error_message();
-  file.reset();
-  if (!written || !closed) {
-    files.remove(temp_name);
-    platform.report(file_name + ": " + message);
-    return false;
-  }
-  if (!files.rename(temp_name, file_name, &result)) {
-    files.remove(temp_name);
+  if (!files.replace_file(file_name, bytes, &result)) {
     platform.report(file_name + ": " + result.message);
     return false;
   }

@@ -17,10 +17,10 @@ namespace zok {
 
 // Writes the saved-game script for the store's current state to file_name, with
 // resume_label in the final goto, in the quest's character set; wraps it in a qs2
-// container when the quest was one. The new file is written beside the old one and takes its place
-// only once it is complete, so a failed save leaves the previous saved game as it was;
-// failures are reported with platform.report(file_name + ": " + message) and give
-// false.
+// container when the quest was one. The file is replaced in one step
+// (FileSystem::replace_file), so a failed save leaves the previous saved game as it was,
+// and two games saving at once leave the whole save of one of them; failures are
+// reported with platform.report(file_name + ": " + the system's reason) and give false.
 //
 // Every line is written whole. A string value with blanks at either end is written
 // between two assignments of instr_leave_spc, so that the restore keeps its blanks.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -278,75 +279,36 @@ TEST(SavedGame, Qs2QuestGetsAContainer) {
   EXPECT_EQ(data.substr(data.size() - plain.size()), plain);
 }
 
-// Files that cannot be written in one of three ways; the rest works as in memory.
-class FailingFileSystem : public FileSystem {
- public:
-  enum class Failure { Create, Write, Rename };
-  FailingFileSystem(MemoryFileSystem& inner, Failure failure) : inner_(inner), failure_(failure) {}
-
-  std::optional<std::string> read_file(const std::string& path, FileResult* result) override {
-    return inner_.read_file(path, result);
-  }
-  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                     FileResult* result) override {
-    if (failure_ == Failure::Create) {
-      result->status = FileStatus::Failed;
-      result->message = "Permission denied";
-      return nullptr;
-    }
-    std::unique_ptr<OutputFile> file = inner_.create(path, mode, result);
-    if (failure_ == Failure::Write) return std::make_unique<FullDisk>(std::move(file));
-    return file;
-  }
-  bool rename(const std::string& from, const std::string& to, FileResult* result) override {
-    if (failure_ == Failure::Rename) {
-      result->status = FileStatus::Failed;
-      result->message = "Read-only file system";
-      return false;
-    }
-    return inner_.rename(from, to, result);
-  }
-  bool remove(const std::string& path) override { return inner_.remove(path); }
-  std::vector<std::string> list_dir(const std::string& dir) override {
-    return inner_.list_dir(dir);
-  }
-
- private:
-  // Takes the first ten bytes, then the disk is full.
-  class FullDisk : public OutputFile {
-   public:
-    explicit FullDisk(std::unique_ptr<OutputFile> inner) : inner_(std::move(inner)) {}
-    bool write(std::string_view bytes) override {
-      inner_->write(bytes.substr(0, 10));
-      errno = ENOSPC;
-      return false;
-    }
-    bool close() override { return inner_->close(); }
-
-   private:
-    std::unique_ptr<OutputFile> inner_;
-  };
-
-  MemoryFileSystem& inner_;
-  Failure failure_;
-};
-
 TEST(SavedGame, FailedSaveLeavesThePreviousOneIntact) {
-  using F = FailingFileSystem::Failure;
-  const std::pair<F, const char*> cases[] = {
-      {F::Create, "GAME.qsv: Permission denied"},
-      {F::Write, "GAME.qsv: No space left on device"},
-      {F::Rename, "GAME.qsv: Read-only file system"},
+  struct Case {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> spoil;
+    const char* report;
+  } cases[] = {
+      {"full disk", [](MemoryFileSystem& f) { f.disk_full = true; },
+       "GAME.qsv: No space left on device"},
+      {"no permission", [](MemoryFileSystem& f) { f.unreadable.insert("GAME.qsv"); },
+       "GAME.qsv: Permission denied"},
+      {"a FIFO in its place", [](MemoryFileSystem& f) { f.special.insert("GAME.qsv"); },
+       "GAME.qsv: not a regular file"},
+      {"a folder in its place",
+       [](MemoryFileSystem& f) {
+         f.files.erase("GAME.qsv");
+         f.add_file("GAME.qsv/inside", "x");
+       },
+       "GAME.qsv: Is a directory"},
   };
-  for (const auto& [failure, report] : cases) {
-    SCOPED_TRACE(report);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     Game g;
     g.files.add_file("GAME.qsv", "the previous save");
-    FailingFileSystem place(g.files, failure);
-    EXPECT_FALSE(g.save(place));
-    EXPECT_EQ(g.platform.reports, std::vector<std::string>{report});
-    EXPECT_EQ(*g.files.find("GAME.qsv"), "the previous save");
-    EXPECT_EQ(g.files.files.size(), 1u);  // no half-written file left beside it
+    c.spoil(g.files);
+    const auto before = g.files.files;
+    EXPECT_FALSE(g.save());
+    EXPECT_EQ(g.platform.reports, std::vector<std::string>{c.report});
+    EXPECT_EQ(g.files.files, before);
+    // The report is on the screen too, on a row of its own.
+    EXPECT_EQ(g.platform.row_text(g.platform.screen().row() - 1), c.report);
   }
 }
 

@@ -61,14 +61,27 @@ bool name_matches(const std::string& entry, const std::string& part866) {
   return compare_nocase(as_1251, part866) == 0;
 }
 
-std::optional<std::string> try_read(FileSystem& files, const std::string& path) {
-  FileResult result;
-  return files.read_file(path, &result);
-}
+// The reads of one lookup: each path is tried until one names something.
+struct Search {
+  FileSystem& files;
+  size_t max_size;
+  IncludeFailure& failure;
+  bool ended = false;  // a path named something: the lookup is over
+
+  std::optional<std::string> try_read(const std::string& path, const std::string& shown) {
+    FileResult result;
+    std::optional<std::string> data = files.read_file(path, &result, max_size);
+    if (!data && result.status == FileStatus::NotFound) return std::nullopt;
+    ended = true;
+    failure.path = shown;
+    failure.result = data ? FileResult{} : result;
+    return data;
+  }
+};
 
 // Walks the parts from root, each part taken as written when it is "." or ".." and
 // otherwise as the first folder entry that matches it ignoring case.
-std::optional<std::string> read_ignoring_case(FileSystem& files, const std::string& root,
+std::optional<std::string> read_ignoring_case(Search& search, const std::string& root,
                                               const std::vector<std::string>& parts866) {
   std::string path = root;
   for (const std::string& part : parts866) {
@@ -76,14 +89,14 @@ std::optional<std::string> read_ignoring_case(FileSystem& files, const std::stri
       path = join(path, part);
       continue;
     }
-    std::vector<std::string> entries = files.list_dir(path);
+    std::vector<std::string> entries = search.files.list_dir(path);
     std::sort(entries.begin(), entries.end());
     auto it = std::find_if(entries.begin(), entries.end(),
                            [&](const std::string& e) { return name_matches(e, part); });
     if (it == entries.end()) return std::nullopt;
     path = join(path, *it);
   }
-  return try_read(files, path);
+  return search.try_read(path, path);
 }
 
 }  // namespace
@@ -96,31 +109,41 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<std::string> read_include(FileSystem& files, std::string_view name_as_written,
-                                        std::string_view file_name, const std::string& quest_dir) {
+                                        std::string_view file_name, const std::string& quest_dir,
+                                        size_t max_size, IncludeFailure* failure) {
+  IncludeFailure ignored;
+  IncludeFailure& why = failure ? *failure : ignored;
+  why = IncludeFailure{};
+  why.result.status = FileStatus::NotFound;
   if (name_as_written.empty()) return std::nullopt;
+  Search search{files, max_size, why};
   const bool absolute = is_separator(name_as_written[0]);
+  // Beside the quest first: a quest started from another folder finds its own files.
   std::vector<std::string> roots;
   if (absolute) {
     roots.push_back("/");
   } else {
-    roots.push_back("");
     if (!quest_dir.empty()) roots.push_back(quest_dir);
+    roots.push_back("");
   }
+  const std::string utf8 = slashes(utf8_name(name_as_written));
   std::vector<std::string> exact;
   exact.push_back(slashes(file_name));
-  std::string utf8 = slashes(utf8_name(name_as_written));
   if (utf8 != exact[0]) exact.push_back(utf8);
 
   for (const std::string& root : roots) {
     for (const std::string& name : exact) {
       std::string relative = absolute ? name.substr(1) : name;
-      if (auto data = try_read(files, join(root, relative))) return data;
+      std::string shown = join(root, absolute ? utf8.substr(1) : utf8);
+      std::optional<std::string> data = search.try_read(join(root, relative), shown);
+      if (search.ended) return data;
     }
   }
   std::vector<std::string> parts = split_path(name_as_written);
   if (parts.empty()) return std::nullopt;
   for (const std::string& root : roots) {
-    if (auto data = read_ignoring_case(files, root, parts)) return data;
+    std::optional<std::string> data = read_ignoring_case(search, root, parts);
+    if (search.ended) return data;
   }
   return std::nullopt;
 }

@@ -56,6 +56,8 @@ class LoaderIncludes : public IncludeProvider {
 
   const std::string* fetch(std::string_view name_as_written, std::string_view file_name,
                            int depth) override {
+    // Ctrl-C or the end of the terminal stops the load here.
+    if (loader_.platform_.closed()) return nullptr;
     if (depth > loader_.max_include_depth_) {
       loader_.report_include(kReportDepth, name_as_written);
       return nullptr;
@@ -72,9 +74,24 @@ class LoaderIncludes : public IncludeProvider {
 
  private:
   std::unique_ptr<std::string> read(std::string_view name_as_written, std::string_view file_name) {
+    // No file can add more than the growth limit; a container holds a little more
+    // than the text it carries.
+    const size_t limit = std::min(loader_.max_include_growth_, loader_.max_text_size_) +
+                         kContainerStubSize + kContainerHeaderSize + 8;
+    IncludeFailure failure;
     std::optional<std::string> data =
-        read_include(loader_.files_, name_as_written, file_name, quest_dir_);
-    if (!data || data->empty()) return nullptr;
+        read_include(loader_.files_, name_as_written, file_name, quest_dir_, limit, &failure);
+    if (!data) {
+      // A file that is missing leaves the directive silently; one that is there but
+      // cannot be read is reported.
+      if (failure.result.status == FileStatus::TooLarge) {
+        loader_.report_include(kReportTooLarge, name_as_written);
+      } else if (failure.result.status != FileStatus::NotFound) {
+        loader_.platform_.report(failure.path + ": " + failure.result.message);
+      }
+      return nullptr;
+    }
+    if (data->empty()) return nullptr;
     int result = loader_.container_.unwrap_container(*data, ContainerMode::QuestFile);
     if (result == kUnsupportedVersion || result == kDamagedContainer) {
       loader_.report_include(result == kUnsupportedVersion ? kReportVersion : kReportDamaged,
@@ -113,13 +130,10 @@ void QuestLoader::prepare_bytes(std::string& data) const {
 
 std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
   FileResult result;
-  std::optional<std::string> data = files_.read_file(path, &result);
+  std::optional<std::string> data =
+      files_.read_file(path, &result, max_text_size_ - 1 - kAppendedEnd.size());
   if (!data) {
     platform_.report(path + ": " + result.message);
-    return std::nullopt;
-  }
-  if (data->size() > max_text_size_ - 1 - kAppendedEnd.size()) {
-    platform_.report(path + ": File too large");
     return std::nullopt;
   }
   return data;
@@ -151,6 +165,7 @@ int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
     const size_t limit = std::min(max_text_size_ - 1,
                                   data->size() + kAppendedEnd.size() + max_include_growth_);
     expand_includes(*data, kAppendedEnd, includes, limit, expanded);
+    if (platform_.closed()) return kLoadFailed;
     text = strip_comments(expanded.pieces);
   }
   sources_.entries.clear();

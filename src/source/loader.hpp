@@ -50,20 +50,24 @@ class QuestLoader {
 
   // Reads the quest into sources.entries[0] (entries then holds exactly that one
   // text), unscrambling it and its includes with option c; *facts (when given) gets
-  // what the load found out. A file that cannot be read is reported through
-  // platform.report ("path: message") with result 1; an unsupported or damaged
-  // container prints its message on the screen with result 2 or 3, and entries is left
-  // as it was.
-  // An include that is nested too deep, is an unsupported or damaged container, or
-  // would make the text too long (longer than kMaxTextSize, or longer than the quest
-  // file by more than kMaxIncludeGrowth) stays in the text and is reported once on the
-  // screen in the error colour.
+  // what the load found out. A file that cannot be read (also one that is no regular
+  // file, or longer than the text may be) is reported through platform.report
+  // ("path: message") with result 1; an unsupported or damaged container prints its
+  // message on the screen with result 2 or 3, and entries is left as it was. When the
+  // keyboard has gone meanwhile (Ctrl-C), the load stops with result 1.
+  // Includes are looked up beside the quest first (read_include). An include that is
+  // nested too deep, is an unsupported or damaged container, or would make the text too
+  // long (longer than kMaxTextSize, or longer than the quest file by more than
+  // kMaxIncludeGrowth; a file longer than that is not even read) stays in the text and
+  // is reported once on the screen in the error colour. One that names no file stays
+  // silently; one that names something that cannot be read (no regular file, no
+  // permission) stays and is reported through platform.report.
   int load_quest(const std::string& path, QuestFacts* facts = nullptr);
   // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
   // no includes and no comment removal. A container is accepted; a plain script only
   // when the quest was not a container. Otherwise the result is 1, 2 or 3 with no
-  // message (a file that cannot be read is still reported), and there is no restore
-  // buffer.
+  // message (a file that cannot be read, also one that is no regular file, is still
+  // reported), and there is no restore buffer.
   int load_save_script(const std::string& path, const QuestFacts& quest);
 
   // For tests: a smaller nesting limit, text size limit and growth by includes.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,11 +134,21 @@ TEST_F(LoaderTest, IncludeNamesFollowDosHabits) {
       {"backslash separates folders", "quest.qst", "sub\\part.qst", {{"sub/part.qst", "P"}}, "P"},
       {"case ignored", "quest.qst", "SUB\\Part.QST", {{"sub/part.qst", "P"}}, "P"},
       {"beside the quest", "q/quest.qst", "part.qst", {{"q/part.qst", "Q"}}, "Q"},
-      {"current folder first",
+      {"beside the quest first, then the current folder",
        "q/quest.qst",
        "part.qst",
        {{"part.qst", "C"}, {"q/part.qst", "Q"}},
+       "Q"},
+      {"the current folder when the quest's has none",
+       "q/quest.qst",
+       "part.qst",
+       {{"part.qst", "C"}, {"q/other.qst", "Q"}},
        "C"},
+      {"ignoring case: beside the quest first",
+       "q/quest.qst",
+       "PART.QST",
+       {{"part.qst", "C"}, {"q/Part.qst", "Q"}},
+       "Q"},
       {"an exact name beside the quest before a case-insensitive one here",
        "q/quest.qst",
        "Part.qst",
@@ -259,7 +270,7 @@ TEST_F(LoaderTest, UnreadableQuests) {
   files.add_file("locked.qst", "x");
   files.unreadable.insert("locked.qst");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"dir", "dir: Is a directory"},
+      {"dir", "dir: not a regular file"},
       {"locked.qst", "locked.qst: Permission denied"},
       {"missing.qst", "missing.qst: No such file or directory"},
   };
@@ -402,7 +413,8 @@ TEST_F(LoaderTest, PackedQuestsLoadLikeTheirSource) {
   ASSERT_EQ(load("quest.qs2"), kLoaded);
   EXPECT_EQ(text(), expected);
   // qs1 applies to includes as well: the author packs them too.
-  ASSERT_EQ(pack_quest("part.qst", "qs1", "part.qst", files, test_key(), &error), 0);
+  ASSERT_EQ(pack_quest("part.qst", "qs1", "part.qs1", files, test_key(), &error), 0);
+  files.add_file("part.qst", *files.find("part.qs1"));
   options.qs1 = true;
   ASSERT_EQ(load("quest.qs1"), kLoaded);
   EXPECT_EQ(text(), expected);
@@ -420,6 +432,31 @@ TEST(PackTest, Failures) {
   EXPECT_EQ(pack_quest("quest.qst", "qs1", "dir", files, test_key(), &error), 1);
   EXPECT_EQ(error, "dir: Is a directory");
   EXPECT_EQ(files.find("out"), nullptr);
+
+  // Refusals write nothing: the output is the quest itself, the quest is a container
+  // already, the output is a device.
+  files.special.insert("dev");
+  ASSERT_EQ(pack_quest("quest.qst", "qs2", "packed.qs2", files, test_key(), &error), 0);
+  const auto before = files.files;
+  const std::pair<std::array<const char*, 3>, const char*> refusals[] = {
+      {{"quest.qst", "qs2", "./quest.qst"},
+       "./quest.qst: is the quest file itself; nothing written"},
+      {{"packed.qs2", "qs2", "twice.qs2"},
+       "packed.qs2: is a qs2 container already; nothing written"},
+      {{"packed.qs2", "qs1", "twice.qs1"},
+       "packed.qs2: is a qs2 container already; nothing written"},
+      {{"quest.qst", "qs2", "dev"}, "dev: not a regular file"},
+  };
+  for (const auto& [args, message] : refusals) {
+    SCOPED_TRACE(message);
+    EXPECT_EQ(pack_quest(args[0], args[1], args[2], files, test_key(), &error), 1);
+    EXPECT_EQ(error, message);
+    EXPECT_EQ(files.files, before);
+  }
+  files.disk_full = true;
+  EXPECT_EQ(pack_quest("quest.qst", "qs1", "out", files, test_key(), &error), 1);
+  EXPECT_EQ(error, "out: No space left on device");
+  EXPECT_EQ(files.files, before);
 }
 
 // The loader produces exactly what the literal rules give, on generated quests whose
@@ -503,7 +540,7 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
     max_depth = 3;
 
     auto read = [&](const std::string& name) -> std::optional<std::string> {
-      return files.read_file(name, nullptr);
+      return files.read_file(name, nullptr, SIZE_MAX);
     };
     auto expected = reference::prepare_quest(quest, reference_options, container, read, max_depth);
     ASSERT_TRUE(expected);

@@ -16,24 +16,32 @@ int pack_quest(const std::string& quest_path, const std::string& form, const std
   if (form != "qs2" && form != "qs1") {
     return fail("unknown pack form '" + form + "' (qs2 or qs1 expected)");
   }
+  // Packing a file onto itself would leave only the packed form.
+  if (files.same_file(quest_path, out_path)) {
+    return fail(out_path + ": is the quest file itself; nothing written");
+  }
   FileResult result;
-  std::optional<std::string> data = files.read_file(quest_path, &result);
+  // A container's plain length is a 32-bit field.
+  std::optional<std::string> data = files.read_file(quest_path, &result, UINT32_MAX);
   if (!data) return fail(quest_path + ": " + result.message);
+
+  Container container;
+  container.prepare(key_material);
+  // A container packed again would play as an empty game: its text would be the inner
+  // container's bytes. Whether it is whole or damaged does not matter here (and the
+  // data is changed only when it is a container).
+  if (container.unwrap_container(*data, ContainerMode::QuestFile) != kNotContainer) {
+    return fail(quest_path + ": is a qs2 container already; nothing written");
+  }
 
   std::string packed;
   if (form == "qs2") {
-    if (data->size() > UINT32_MAX) return fail(quest_path + ": File too large");
-    Container container;
-    container.prepare(key_material);
     packed = container.wrap_container(*data);
   } else {
     packed = std::move(*data);
     qs1_scramble(packed.data(), packed.size());
   }
-
-  std::unique_ptr<OutputFile> out = files.create(out_path, CreateMode::Truncate, &result);
-  if (!out) return fail(out_path + ": " + result.message);
-  if (!out->write(packed) || !out->close()) return fail(out_path + ": write failed");
+  if (!files.replace_file(out_path, packed, &result)) return fail(out_path + ": " + result.message);
   if (error) error->clear();
   return 0;
 }

@@ -12,9 +12,11 @@
 
 namespace zok {
 
-// form is "qs2" or "qs1". Returns 0 when out_path has been written; 1 otherwise, with
-// *error set to what to print after "zok_dos: " (the file and the system's message,
-// or what is wrong with the form).
+// form is "qs2" or "qs1". Returns 0 when out_path has been written (replaced in one
+// step, FileSystem::replace_file); 1 otherwise, with *error set to what to print after
+// "zok_dos: " (the file and the system's message, or what is wrong with the form). It
+// refuses, writing nothing, when out_path names the quest file itself or the quest
+// file is a qs2 container already.
 int pack_quest(const std::string& quest_path, const std::string& form, const std::string& out_path,
                FileSystem& files, std::string_view key_material, std::string* error);
 

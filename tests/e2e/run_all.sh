@@ -36,7 +36,8 @@ for dir in "$root"/*/; do
     else
       args=(--keys=keys quest.qst)
     fi
-    "$prog" "${args[@]}" >actual.txt 2>actual_stderr.txt </dev/null
+    # A case that hangs fails (status 124) instead of stopping the whole run.
+    timeout 120 "$prog" "${args[@]}" >actual.txt 2>actual_stderr.txt </dev/null
     echo $? >actual_status
   )
   ok=1

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The same quest without read permission: the system's report for the path and exit
-# status 1. The tests may run as root, whom permissions do not stop: the run is then
+# The same quest without read permission: the system's report for the path, on the
+# screen and on standard error, and exit status 1. The tests may run as root, whom permissions do not stop: the run is then
 # made as the user nobody.
 set -eu
 as_user() {
@@ -12,4 +12,4 @@ status=0
 as_user "$1" --keys=keys quest.qst >denied.txt 2>denied_stderr.txt || status=$?
 [ "$status" = 1 ] || { echo "exit status $status"; exit 1; }
 printf 'quest.qst: Permission denied\n' | diff - denied_stderr.txt
-printf '\n[loading quest.qst]\n' | diff - denied.txt
+printf '\n[loading quest.qst]\nquest.qst: Permission denied\n' | diff - denied.txt

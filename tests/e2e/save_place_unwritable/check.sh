@@ -11,6 +11,6 @@ mkdir ro
 cp quest.qst keys ro/
 chmod 555 ro
 (cd ro && as_user "$1" --keys=keys quest.qst) >ro.txt 2>ro_stderr.txt
-diff expected.txt ro.txt
+sed 's/Is a directory/Permission denied/' expected.txt | diff - ro.txt
 printf 'quest.qsv: Permission denied\nquest.qsv: Permission denied\n' | diff - ro_stderr.txt
 [ "$(ls ro | tr '\n' ' ')" = "keys quest.qst " ]

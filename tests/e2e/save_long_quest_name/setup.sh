@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# The quest's name is as long as a folder takes: 251 characters and ".qst".
+mv quest.qst long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_name_long_quest_.qst
