@@ -55,8 +55,11 @@ uint32_t Console::delay_now() const {
 
 // Markup: a tab ends the piece and stands for five blanks; `##N$` adds the
 // character N to the piece (a code of 0 hides the rest of the piece); `#/$` ends the
-// piece and the line. Each piece is shown with wrapping.
+// piece and the line. Each piece is shown with wrapping. Once the keyboard has gone
+// (the key script ran out at a page prompt, Ctrl-C) nothing more is shown: the
+// program is ending.
 void Console::print_text(std::string_view text) {
+  if (platform_.closed()) return;
   std::string piece;
   piece.reserve(text.size());
   bool piece_hidden = false;  // a character code 0 ended the piece's visible part
@@ -69,6 +72,7 @@ void Console::print_text(std::string_view text) {
   while (pos < text.size() && text[pos] != '\0') {
     const char c = text[pos];
     if (c == '\t') {
+      if (platform_.closed()) return;
       flush();
       show_piece("     ");
       ++pos;
@@ -80,6 +84,7 @@ void Console::print_text(std::string_view text) {
     } else if (c == '#' && text.substr(pos, 3) == "#/$") {
       flush();
       end_line();
+      if (platform_.closed()) return;
       pos += 3;
     } else {
       if (!piece_hidden) piece.push_back(c);
@@ -144,6 +149,7 @@ void Console::show_piece(std::string_view piece) {
     const std::string_view shown = piece.substr(start, cut - start);
     s.write(shown);
     wrapped_line_end(shown, delay);
+    if (platform_.closed()) return;
     start = no_blank ? cut : cut + 1;
     cut = start + kWrapWidth;
   }

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/command_line.hpp"
@@ -36,28 +36,27 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-// The whole key script: the file's bytes, or standard input for "-". nullopt with
-// "FILE: message" in *error when it cannot be read.
-std::optional<std::string> read_key_script(const std::string& path, FileSystem& files,
-                                           std::string* error) {
-  if (path == "-") {
-    std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    if (std::cin.bad()) {
-      *error = "-: " + std::string(std::strerror(EIO));
-      return std::nullopt;
-    }
-    return text;
+// Opens the key script: the file, or standard input for "-". It is read as the keys
+// are wanted. nullptr with "FILE: message" in *error when it cannot be opened (a
+// folder cannot).
+std::unique_ptr<std::istream> open_key_script(const std::string& path, std::string* error) {
+  if (path == "-") return std::make_unique<std::istream>(std::cin.rdbuf());
+  struct stat st {};
+  int err = 0;
+  if (::stat(path.c_str(), &st) != 0) {
+    err = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+  } else if (::access(path.c_str(), R_OK) != 0) {
+    err = errno;
   }
-  // Any file the player names will do, a FIFO or a device too.
-  (void)files;
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.is_open() || in.bad()) {
-    *error = path + ": " + std::strerror(errno != 0 ? errno : EIO);
-    return std::nullopt;
+  if (err == 0) {
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (file->is_open()) return file;
+    err = errno != 0 ? errno : EIO;
   }
-  return text;
+  *error = path + ": " + std::strerror(err);
+  return nullptr;
 }
 
 // The folder of --svg=DIR: made (with the folders above it) when it does not exist.
@@ -74,6 +73,7 @@ bool make_folder(const std::string& path, std::string* error) {
 // The platform of one run, and what ends it.
 struct Run {
   std::unique_ptr<FileSystem> files;  // before the platform: it writes pictures through it
+  std::unique_ptr<std::istream> script;  // the key script, in scripted play
   std::unique_ptr<Platform> platform;
   ScriptedPlatform* scripted = nullptr;  // the platform, in scripted play
 };
@@ -134,9 +134,9 @@ int start_up(Run& run, int argc, char** argv) {
 
   run.files = make_real_file_system();
   FileSystem& files = *run.files;
-  std::optional<std::string> script;
+  std::unique_ptr<std::istream> script;
   if (long_options.keys_path) {
-    script = read_key_script(*long_options.keys_path, files, &error);
+    script = open_key_script(*long_options.keys_path, &error);
     if (!script) return usage_error(error);
   }
   if (long_options.help) {
@@ -163,6 +163,7 @@ int start_up(Run& run, int argc, char** argv) {
     auto scripted = std::make_unique<ScriptedPlatform>(
         *script, ScriptedOptions{long_options.snapshots, step_limit}, std::cout,
         std::cerr, std::move(pictures));
+    run.script = std::move(script);
     run.scripted = scripted.get();
     run.platform = std::move(scripted);
   } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <sstream>
 
 #include "platform/cp866.hpp"
 #include "platform/key_codes.hpp"
@@ -55,7 +56,7 @@ bool keys_for_text(std::string_view text, std::vector<uint16_t>& keys, std::stri
     if (!code) {
       std::string shown;
       append_utf8(shown, *ch);
-      error = "no key types the character \"" + shown + "\"";
+      error = "no key types the character \"" + escape_controls(shown) + "\"";
       return false;
     }
     keys.push_back(*code);
@@ -90,14 +91,14 @@ ScriptItem parse_item(std::string_view text, int line) {
       item.keys.push_back(*code);
       return item;
     }
-    error = "malformed key code \"" + std::string(text.substr(4)) + "\" (write key 0xHHHH)";
+    error = "malformed key code \"" + escape_controls(text.substr(4)) + "\" (write key 0xHHHH)";
   } else {
     size_t pos = 0;
     auto ch = decode_utf8(text, pos);
     if (ch && pos == text.size()) {
       if (keys_for_text(text, item.keys, error)) return item;
     } else {
-      error = "unknown item \"" + std::string(text) + "\"";
+      error = "unknown item \"" + escape_controls(text) + "\"";
     }
   }
   item.kind = ScriptItem::Kind::Error;
@@ -106,21 +107,57 @@ ScriptItem parse_item(std::string_view text, int line) {
   return item;
 }
 
+// One line of the script without its LF; false at the end of the script. Of a line
+// longer than kMaxScriptLine only that much is kept, and *too_long is set.
+bool read_script_line(std::istream& in, std::string& line, bool* too_long) {
+  line.clear();
+  *too_long = false;
+  std::streambuf* buf = in.rdbuf();
+  if (buf == nullptr) return false;
+  bool any = false;
+  for (;;) {
+    const int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) return any;
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kMaxScriptLine) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      *too_long = true;
+    }
+  }
+}
+
+// The next item of the script, reading as many lines as it takes; nullopt at the end.
+// line counts the lines read.
+std::optional<ScriptItem> read_script_item(std::istream& in, int& line) {
+  std::string raw;
+  bool too_long = false;
+  while (read_script_line(in, raw, &too_long)) {
+    ++line;
+    std::string_view text(raw);
+    if (line == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (too_long) {
+      ScriptItem item;
+      item.kind = ScriptItem::Kind::Error;
+      item.line = line;
+      item.error = "line longer than " + std::to_string(kMaxScriptLine) + " bytes";
+      return item;
+    }
+    text = trim(text);
+    if (text.empty() || text.front() == '#') continue;
+    return parse_item(text, line);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<ScriptItem> parse_key_script(std::string_view script) {
-  if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
+  std::istringstream in{std::string(script)};
   std::vector<ScriptItem> items;
   int line = 0;
-  while (!script.empty()) {
-    ++line;
-    size_t end = script.find('\n');
-    std::string_view raw = script.substr(0, end);
-    script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
-    std::string_view text = trim(raw);
-    if (text.empty() || text.front() == '#') continue;
-    items.push_back(parse_item(text, line));
-  }
+  while (std::optional<ScriptItem> item = read_script_item(in, line)) items.push_back(*item);
   return items;
 }
 
@@ -140,7 +177,18 @@ std::string_view wait_kind_name(WaitKind kind) {
 ScriptedPlatform::ScriptedPlatform(std::string_view script, ScriptedOptions options,
                                    std::ostream& out, std::ostream& err,
                                    PictureOutput pictures)
-    : items_(parse_key_script(script)),
+    : ScriptedPlatform(std::make_unique<std::istringstream>(std::string(script)), nullptr,
+                       options, out, err, std::move(pictures)) {}
+
+ScriptedPlatform::ScriptedPlatform(std::istream& script, ScriptedOptions options,
+                                   std::ostream& out, std::ostream& err, PictureOutput pictures)
+    : ScriptedPlatform(nullptr, &script, options, out, err, std::move(pictures)) {}
+
+ScriptedPlatform::ScriptedPlatform(std::unique_ptr<std::istream> owned, std::istream* script,
+                                   ScriptedOptions options, std::ostream& out, std::ostream& err,
+                                   PictureOutput pictures)
+    : owned_script_(std::move(owned)),
+      script_(script ? *script : *owned_script_),
       options_(options),
       out_(out),
       err_(err),
@@ -151,19 +199,20 @@ ScriptedPlatform::ScriptedPlatform(std::string_view script, ScriptedOptions opti
 ScriptedPlatform::~ScriptedPlatform() { screen().set_scroll_observer(nullptr); }
 
 void ScriptedPlatform::row_scrolled_off(const ScreenRow& row) {
-  // With snapshots the transcript is the snapshots alone.
-  if (options_.snapshots) return;
+  // With snapshots the transcript is the snapshots alone; once the keyboard has
+  // closed, nothing more gets into it.
+  if (options_.snapshots || closed_) return;
   out_ << row_text_utf8(row) << '\n';
 }
 
 void ScriptedPlatform::snapshot(std::string_view item, WaitKind kind) {
-  picture(key_reads_);
+  picture(key_reads_, screen());
   if (!options_.snapshots) return;
   out_ << "--- key " << key_reads_ << ": " << item << " (" << wait_kind_name(kind) << ")\n"
        << screen_text_utf8(screen());
 }
 
-void ScriptedPlatform::picture(uint64_t number) {
+void ScriptedPlatform::picture(uint64_t number, const ScreenModel& shown) {
   if (pictures_.dir.empty() || pictures_.files == nullptr || pictures_failed_) return;
   char name[32];
   std::snprintf(name, sizeof name, "%04llu.svg", static_cast<unsigned long long>(number));
@@ -173,7 +222,7 @@ void ScriptedPlatform::picture(uint64_t number) {
   std::string failure = result.message;
   if (file != nullptr) {
     errno = 0;
-    bool written = file->write(screen_svg(screen()));
+    bool written = file->write(screen_svg(shown));
     int error = errno;
     if (written) {
       written = file->close();
@@ -189,21 +238,37 @@ void ScriptedPlatform::picture(uint64_t number) {
   }
 }
 
+void ScriptedPlatform::close_keyboard() {
+  if (closed_) return;
+  closed_ = true;
+  final_screen_ = screen();
+  final_screen_->set_scroll_observer(nullptr);
+}
+
 void ScriptedPlatform::close_with_error(std::string message) {
   if (!script_error_) script_error_ = std::move(message);
-  closed_ = true;
+  close_keyboard();
+}
+
+const ScriptItem* ScriptedPlatform::next_item() {
+  if (!item_) {
+    item_ = read_script_item(script_, line_);
+    next_key_ = 0;
+  }
+  return item_ ? &*item_ : nullptr;
 }
 
 ScriptedPlatform::Take ScriptedPlatform::take(WaitKind kind, bool timed, uint16_t* key) {
   if (closed_) return Take::Closed;
   steps_ = 0;
   ++key_reads_;
-  if (next_item_ >= items_.size()) {
+  const ScriptItem* next = next_item();
+  if (next == nullptr) {
     snapshot("none", kind);
-    closed_ = true;
+    close_keyboard();
     return Take::Closed;
   }
-  const ScriptItem& item = items_[next_item_];
+  const ScriptItem& item = *next;
   auto where = [&item] { return "key script line " + std::to_string(item.line) + ": "; };
   switch (item.kind) {
     case ScriptItem::Kind::Error:
@@ -218,17 +283,14 @@ ScriptedPlatform::Take ScriptedPlatform::take(WaitKind kind, bool timed, uint16_
         return Take::Closed;
       }
       snapshot(item.text, kind);
-      ++next_item_;
+      item_.reset();
       return Take::Wait;
     case ScriptItem::Kind::Keys:
       break;
   }
   snapshot(item.text, kind);
   *key = item.keys[next_key_];
-  if (++next_key_ == item.keys.size()) {
-    next_key_ = 0;
-    ++next_item_;
-  }
+  if (++next_key_ == item.keys.size()) item_.reset();
   return Take::Key;
 }
 
@@ -264,7 +326,7 @@ bool ScriptedPlatform::count_step() {
   if (options_.step_limit == 0) return true;
   if (++steps_ > options_.step_limit) {
     step_limit_reached_ = true;
-    closed_ = true;
+    close_keyboard();
     return false;
   }
   return true;
@@ -273,9 +335,13 @@ bool ScriptedPlatform::count_step() {
 std::optional<int> ScriptedPlatform::finish() {
   if (finished_) return finish_status_;
   finished_ = true;
-  picture(key_reads_ + 1);
+  // Once the keyboard has closed, the end is the screen of that moment, with the
+  // cursor as the program leaves it (it shows the cursor when it ends).
+  if (final_screen_) final_screen_->set_cursor_shape(screen().cursor_shape());
+  const ScreenModel& last = final_screen_ ? *final_screen_ : screen();
+  picture(key_reads_ + 1, last);
   if (options_.snapshots) out_ << "--- end\n";
-  out_ << screen_text_utf8(screen());
+  out_ << screen_text_utf8(last);
   out_.flush();
   if (script_error_) {
     err_ << "zok_dos: " << *script_error_ << '\n';

@@ -6,6 +6,8 @@
 // at every key read and at the end. Nothing is drawn and no terminal is needed.
 
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,8 +33,13 @@ struct ScriptItem {
 // lines and lines whose first non-blank character is `#`. Items: a named key (see
 // key_for_name), one character, `type TEXT` (every character of TEXT), `key 0xHHHH`
 // (one to four hex digits), `wait`. A line that is none of these, or a character no
-// key types, gives an Error item in its place, so that the keys before it still play.
+// key types, gives an Error item in its place, so that the keys before it still play;
+// so does a line longer than kMaxScriptLine bytes. Error messages show control
+// characters as \xHH.
 std::vector<ScriptItem> parse_key_script(std::string_view script);
+
+// The longest line a key script may have.
+inline constexpr size_t kMaxScriptLine = 65536;
 
 // The name of what a key read waits for, as snapshots show it: "menu", "timed menu",
 // "page prompt", "anykey", "input", "question", "trace".
@@ -52,10 +59,15 @@ struct PictureOutput {
 
 class ScriptedPlatform : public Platform, private ScrollObserver {
  public:
-  // `out` receives the transcript, `err` reports and the final error lines; both
-  // must outlive the platform, and so must the file system of `pictures`. Pictures
-  // are named NNNN.svg (four digits at least): N for key read N, the numbers of the
-  // snapshots, and the next number after the last read for the final screen.
+  // `script` is read a line at a time as keys are wanted, so that a long script costs
+  // no memory; `out` receives the transcript, `err` reports and the final error
+  // lines. All three must outlive the platform, and so must the file system of
+  // `pictures`. Pictures are named NNNN.svg (four digits at least): N for key read N,
+  // the numbers of the snapshots, and the next number after the last read for the
+  // final screen.
+  ScriptedPlatform(std::istream& script, ScriptedOptions options, std::ostream& out,
+                   std::ostream& err, PictureOutput pictures = {});
+  // The same over a script held in memory (copied).
   ScriptedPlatform(std::string_view script, ScriptedOptions options, std::ostream& out,
                    std::ostream& err, PictureOutput pictures = {});
   ~ScriptedPlatform() override;
@@ -63,9 +75,12 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   ScriptedPlatform& operator=(const ScriptedPlatform&) = delete;
 
   // Takes the script's next key. With snapshots, each read first writes its snapshot
-  // (the item, what it waits for, the screen); with pictures, its picture. When the script has run out, or its
-  // next item is an error or a `wait` (no deadline here), the keyboard closes: 0 is
-  // returned, now and at every later read (which write nothing more).
+  // (the item, what it waits for, the screen); with pictures, its picture. When the
+  // script has run out, or its next item is an error or a `wait` (no deadline here),
+  // the keyboard closes: 0 is returned, now and at every later read (which write
+  // nothing more). From then on the transcript and the final picture are what the
+  // screen showed at that moment: nothing shown later (the rest of a long text) gets
+  // into them.
   uint16_t read_key(WaitKind kind) override;
   // As read_key, but a `wait` item lets the deadline pass: the clock moves to it (if
   // it is still ahead) and nullopt is returned. A timed read takes an item even when
@@ -102,20 +117,31 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   void write_error_output(std::string_view line) override;
 
  private:
+  // Reads *script, or *owned when script is nullptr.
+  ScriptedPlatform(std::unique_ptr<std::istream> owned, std::istream* script,
+                   ScriptedOptions options, std::ostream& out, std::ostream& err,
+                   PictureOutput pictures);
+  // The item the next key read takes, read from the script when needed; nullptr when
+  // the script has run out.
+  const ScriptItem* next_item();
+  // Closes the keyboard and keeps the screen as the transcript's end.
+  void close_keyboard();
   enum class Take { Key, Wait, Closed };
   // Gives the next item's key (or its `wait`, when `timed`) to a key read; closes
   // the keyboard when there is none to give.
   Take take(WaitKind kind, bool timed, uint16_t* key);
   void close_with_error(std::string message);
   void snapshot(std::string_view item, WaitKind kind);
-  // Writes the screen as picture number `number`. The first file that cannot be
+  // Writes `shown` as picture number `number`. The first file that cannot be
   // written is reported on the error output, and no picture is written after it.
-  void picture(uint64_t number);
+  void picture(uint64_t number, const ScreenModel& shown);
   void row_scrolled_off(const ScreenRow& row) override;
 
-  std::vector<ScriptItem> items_;
-  size_t next_item_ = 0;
-  size_t next_key_ = 0;  // within a Keys item
+  std::unique_ptr<std::istream> owned_script_;
+  std::istream& script_;
+  int line_ = 0;                     // lines read from the script
+  std::optional<ScriptItem> item_;   // the item being taken
+  size_t next_key_ = 0;              // within a Keys item
   ScriptedOptions options_;
   std::ostream& out_;
   std::ostream& err_;
@@ -125,6 +151,7 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   uint64_t steps_ = 0;  // statements since the last key read
   uint64_t key_reads_ = 0;
   bool closed_ = false;
+  std::optional<ScreenModel> final_screen_;  // the screen when the keyboard closed
   bool step_limit_reached_ = false;
   std::optional<std::string> script_error_;
   bool finished_ = false;

@@ -57,6 +57,23 @@ TEST(KeyScript, ItemsOfOneLine) {
   }
 }
 
+TEST(KeyScript, ErrorsShowControlCharactersEscaped) {
+  static constexpr char kScript[] = "Enter\nab\0c\n\x01\nkey 0x\x1B[2J\n";
+  auto items = parse_key_script(std::string(kScript, sizeof kScript - 1));
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[1].error, "unknown item \"ab\\x00c\"");
+  EXPECT_EQ(items[2].error, "no key types the character \"\\x01\"");
+  EXPECT_EQ(items[3].error, "malformed key code \"0x\\x1B[2J\" (write key 0xHHHH)");
+
+  // A line longer than the limit is an error of its own, and the lines after it count on.
+  items = parse_key_script("type " + std::string(kMaxScriptLine, 'a') + "\nEsc\n");
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].kind, Kind::Error);
+  EXPECT_EQ(items[0].error, "line longer than 65536 bytes");
+  EXPECT_EQ(items[1].line, 2);
+  EXPECT_EQ(items[1].keys, std::vector<uint16_t>{key::kEsc});
+}
+
 TEST(KeyScript, CommentsBlankLinesAndLineNumbers) {
   auto items = parse_key_script(
       "\xEF\xBB\xBF# a walkthrough\r\n"
@@ -104,6 +121,41 @@ TEST(ScriptedPlatform, KeysInOrderThenClosed) {
   EXPECT_EQ(r.err.str(), "");
 }
 
+// An endless key script of Enter lines that counts the bytes taken from it.
+class EndlessEnters : public std::streambuf {
+ public:
+  size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    ch_ = kLine[taken % (sizeof kLine - 1)];
+    setg(&ch_, &ch_, &ch_ + 1);
+    return traits_type::to_int_type(ch_);
+  }
+  int_type uflow() override {
+    int_type c = underflow();
+    ++taken;
+    gbump(1);
+    return c;
+  }
+
+ private:
+  static constexpr char kLine[] = "Enter\n";
+  char ch_ = 0;
+};
+
+TEST(ScriptedPlatform, ReadsTheScriptAsKeysAreWanted) {
+  EndlessEnters source;
+  std::istream script(&source);
+  std::ostringstream out, err;
+  ScriptedPlatform p(script, {}, out, err);
+  EXPECT_EQ(source.taken, 0u);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(p.read_key(WaitKind::Menu), key::kEnter);
+    EXPECT_EQ(source.taken, 6u * static_cast<size_t>(i));  // one line per key, no more
+  }
+}
+
 TEST(ScriptedPlatform, VirtualClock) {
   ScriptRun r("");
   EXPECT_EQ(r.p.clock91(), 0u);
@@ -143,11 +195,12 @@ TEST(ScriptedPlatform, TimedReads) {
 TEST(ScriptedPlatform, WaitWithoutDeadlineIsAnErrorOfTheScript) {
   ScriptRun r("# start\nEnter\nwait\nEnter\n");
   EXPECT_EQ(r.p.read_key(WaitKind::Menu), key::kEnter);
+  r.p.screen().write("last screen");
   EXPECT_EQ(r.p.read_key(WaitKind::PagePrompt), 0);
   EXPECT_TRUE(r.p.closed());
   EXPECT_EQ(r.p.read_key(WaitKind::Menu), 0);  // the Enter after it is never given
   EXPECT_EQ(r.err.str(), "");                   // reported when the run ends
-  r.p.screen().write("last screen");
+  r.p.screen().write(" and more");              // shown after the end: not in the transcript
   EXPECT_EQ(r.p.finish(), 2);
   EXPECT_EQ(r.out.str(), "last screen\n");
   EXPECT_EQ(r.err.str(), "zok_dos: key script line 3: wait at a key read without a deadline (page prompt)\n");
@@ -240,7 +293,7 @@ TEST(ScriptedPlatform, Snapshots) {
   EXPECT_EQ(r.p.read_key_until(10, WaitKind::TimedMenu), std::nullopt);
   EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);
   EXPECT_EQ(r.p.read_key(WaitKind::Question), 0);  // closed: no more snapshots
-  s.clear_screen();
+  s.clear_screen();  // after the end: the final screen is the one at the last read
   EXPECT_EQ(r.p.finish(), std::nullopt);
   EXPECT_EQ(r.out.str(),
             "--- key 1: type hi (input)\n"
@@ -255,7 +308,10 @@ TEST(ScriptedPlatform, Snapshots) {
             "Menu:h\n"
             "\n"
             "x\n"
-            "--- end\n");
+            "--- end\n"
+            "Menu:h\n"
+            "\n"
+            "x\n");
 }
 
 TEST(ScriptedPlatform, SnapshotOfAnErrorShowsNone) {
@@ -266,7 +322,8 @@ TEST(ScriptedPlatform, SnapshotOfAnErrorShowsNone) {
 }
 
 // Pictures: one at every key read, numbered as the snapshots, and one of the final
-// screen after them; each shows the screen of its moment.
+// screen after them; each shows the screen of its moment. The final screen is the one
+// of the moment the keyboard closed.
 TEST(ScriptedPlatform, PicturesAtEveryKeyReadAndAtTheEnd) {
   MemoryFileSystem files;
   std::ostringstream out, err;
@@ -279,9 +336,11 @@ TEST(ScriptedPlatform, PicturesAtEveryKeyReadAndAtTheEnd) {
   const std::string second = screen_svg(s);
   EXPECT_EQ(p.read_key(WaitKind::Menu), 0);  // the error of the script: read 2 gives none
   EXPECT_EQ(p.read_key(WaitKind::Menu), 0);  // closed: no picture
-  s.set_cursor_shape(CursorShape::Hidden);
-  s.write(" end");
-  const std::string last = screen_svg(s);
+  ScreenModel at_close = s;
+  s.write(" end");  // after the end: in no picture and not in the transcript
+  s.set_cursor_shape(CursorShape::Hidden);  // but the cursor as the program leaves it is
+  at_close.set_cursor_shape(CursorShape::Hidden);
+  const std::string last = screen_svg(at_close);
   EXPECT_EQ(p.finish(), 2);
   EXPECT_EQ(p.finish(), 2);  // the final picture is written once
   EXPECT_EQ(files.list_dir("shots"),
@@ -290,7 +349,7 @@ TEST(ScriptedPlatform, PicturesAtEveryKeyReadAndAtTheEnd) {
   EXPECT_EQ(*files.find("shots/0001.svg"), first);
   EXPECT_EQ(*files.find("shots/0002.svg"), second);
   EXPECT_EQ(*files.find("shots/0003.svg"), last);
-  EXPECT_EQ(out.str(), "first second end\n");  // the transcript is the same as without
+  EXPECT_EQ(out.str(), "first second\n");  // the transcript is the same as without
 }
 
 TEST(ScriptedPlatform, FirstPictureThatFailsIsReportedAndEndsThePictures) {
