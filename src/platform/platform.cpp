@@ -52,14 +52,25 @@ std::string escape_controls(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F) {
+  auto escape = [&](std::string_view bytes) {
+    for (char c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
       out += "\\x";
       out.push_back(kHex[b >> 4]);
       out.push_back(kHex[b & 15]);
+    }
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    const std::optional<char32_t> ch = decode_utf8(text, pos);
+    const std::string_view bytes = text.substr(start, pos - start);
+    // The C1 controls (U+0080 to U+009F) and bytes that are no UTF-8 could act as
+    // controls on a terminal as well.
+    if (!ch || *ch < 0x20 || *ch == 0x7F || (*ch >= 0x80 && *ch <= 0x9F)) {
+      escape(bytes);
     } else {
-      out.push_back(c);
+      out += bytes;
     }
   }
   return out;
@@ -217,6 +228,9 @@ class RealFileSystem : public FileSystem {
       fail(result, EFBIG);
       return std::nullopt;
     }
+    // A regular file: its reads may block as usual.
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string data;
     data.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
@@ -230,7 +244,7 @@ class RealFileSystem : public FileSystem {
       const size_t want = room < sizeof buf ? room + 1 : sizeof buf;
       ssize_t n = ::read(file.fd, buf, want);
       if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno == EINTR) continue;
         fail(result, errno);
         return std::nullopt;
       }

@@ -83,9 +83,10 @@ class Platform {
 // The error colour of reports on the screen: light cyan on black.
 inline constexpr uint8_t kReportAttr = 11;
 
-// The text with every control character (bytes 0x00-0x1F and 0x7F) written as \xHH,
-// so that a name from a quest or a key script cannot move the cursor or change the
-// terminal when it is shown.
+// The text with every control character (U+0000 to U+001F, U+007F, U+0080 to U+009F)
+// and every byte that is not UTF-8 written as \xHH, byte by byte, so that a name from a
+// quest or a key script cannot move the cursor or change the terminal when it is
+// shown.
 std::string escape_controls(std::string_view text);
 
 // The classic 24-character time stamp of a calendar time in local time:

@@ -258,6 +258,10 @@ TEST(ScriptedPlatform, ReportsAtOnceOnTheScreenAndTheErrorOutput) {
   EXPECT_EQ(at_start.err.str(), "a\\x0Ab\\x1B\\x00.qst: No such file or directory\n");
   EXPECT_EQ(at_start.p.finish(), std::nullopt);
   EXPECT_EQ(at_start.out.str(), "a\\x0Ab\\x1B\\x00.qst: No such file or directory\n");
+
+  // So are the C1 controls and bytes that are no UTF-8; other characters stay.
+  EXPECT_EQ(escape_controls("\xC2\x9B" "2J \xFF\xE0 глава\x7F"),
+            "\\xC2\\x9B2J \\xFF\\xE0 глава\\x7F");
 }
 
 TEST(ScriptedPlatform, ScrollTranscript) {
