@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "lexicon/decimal.hpp"
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
 
@@ -222,10 +223,9 @@ uint32_t delay_from_text(std::string_view text) {
   const bool negative = text[i] == '-';
   const size_t sign = text[i] == '-' || text[i] == '+' ? 1 : 0;
   const std::string number(text.substr(i + sign, length - sign));
-  double value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) {
+  DecimalValue d = parse_decimal(number);
+  double value = d.value;
+  if (d.out_of_range) {
     // Too small is 0; too large has no whole value that could wrap.
     return 0;
   }

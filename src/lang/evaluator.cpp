@@ -1,8 +1,8 @@
 #include "lang/evaluator.hpp"
 
-#include <charconv>
 #include <cmath>
 
+#include "lexicon/decimal.hpp"
 #include "lexicon/fold.hpp"
 
 namespace zok {
@@ -37,17 +37,15 @@ double parse_number(std::string_view t) {
       whole = whole * 10 + static_cast<uint64_t>(t[i++] - '0');
     if (i == t.size()) return static_cast<double>(whole);
   }
-  double value = 0;
-  auto result = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
+  DecimalValue d = parse_decimal(t);
+  if (d.out_of_range) {
     for (char c : t) {
       if (c == '.') break;
       if (c != '0') return HUGE_VAL;
     }
     return 0;
   }
-  if (result.ec != std::errc()) return 0;
-  return value;
+  return d.value;
 }
 
 uint64_t splitmix64(uint64_t& state) {
