@@ -1,10 +1,12 @@
 # Thin targets over CMake. `make play` builds a release binary and plays the bundled
 # quest; `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test; `make screenshots` remakes the pictures of the documentation.
+# runs every test, the web player's in Chromium included; `make screenshots` remakes
+# the pictures of the documentation; `make web` builds the web player into build/web
+# and `make web-serve` serves it.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 QUEST ?= examples/quest.qst
 
-.PHONY: all play build test bench fuzz screenshots clean deps
+.PHONY: all play build test bench fuzz screenshots clean deps web web-serve
 
 all: build
 
@@ -18,16 +20,40 @@ build: deps
 play: build
 	@if [ -f "$(QUEST)" ]; then ./build/release/zok_dos "$(QUEST)"; else ./build/release/zok_dos; fi
 
-test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON >/dev/null
+test: deps web build/web-test/node_modules/.package-lock.json
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
+	  -DZOK_WEB_DIR=$(CURDIR)/build/web -DZOK_WEB_MODULES=$(CURDIR)/build/web-test/node_modules >/dev/null
 	cmake --build build/test -j$(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-bench: deps
+bench: deps web
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_BENCH=ON >/dev/null
 	cmake --build build/bench -j$(JOBS)
 	@if [ -x bench/run.sh ]; then bench/run.sh build/bench; else echo "no benchmarks yet"; fi
+
+# The web player: the same program compiled to WebAssembly with Debian's emscripten
+# (whose JS optimizer finds its Node modules through NODE_PATH), and its page.
+EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+PORT ?= 8000
+
+web:
+	@./tools/install-deps.sh web
+	$(EMSDK_ENV) emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF \
+	  -DZOK_WEB_OUT=$(CURDIR)/build/web >/dev/null
+	$(EMSDK_ENV) cmake --build build/web-cmake -j$(JOBS) --target zok_web
+
+# The browser test's driver, puppeteer-core from npm as the lock file pins it; it
+# drives Debian's Chromium (install-deps.sh web-test installs both).
+build/web-test/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@./tools/install-deps.sh web-test
+	mkdir -p build/web-test
+	cp tests/web/package.json tests/web/package-lock.json build/web-test/
+	cd build/web-test && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+
+web-serve: web
+	@echo "serving build/web at http://localhost:$(PORT)/"
+	cd build/web && python3 -m http.server $(PORT)
 
 # `make fuzz` builds the libFuzzer targets with clang into build/fuzz; fuzz/run.sh runs
 # them (docs/fuzzing.md).

@@ -140,6 +140,37 @@ done
 awk -v n="$count" -v t="${results[loop.cpu]}" \
   'BEGIN { if (t > 0) printf "  statement throughput of the loop: %.1f million statements per cpu second\n", 3 * n / t / 1e6 }'
 
+# The web build (make web: build/web) plays the counting loop under Node, the same
+# way, beside the native program, in turns.
+web_js=${ZOK_WEB_JS:-build/web/zok.js}
+if [ -f "$web_js" ] && command -v node >/dev/null; then
+  mkdir -p "$data/web"
+  cp "$data/loop.qst" "$data/web/loop.qst"
+  : >"$data/web.runs"
+  : >"$data/native.runs"
+  for ((r = 0; r < rounds; r++)); do
+    run_zok loop >>"$data/native.runs"
+    ZOK_DELAY=0 "$measure" "$data/web.out" node tests/web/node_run.js "$web_js" "$data/web" \
+      --keys=/dev/null --step-limit=0 loop.qst >>"$data/web.runs"
+  done
+  check web "done $count"
+  native_wall=$(best wall_s <"$data/native.runs")
+  native_cpu=$(best user_s <"$data/native.runs")
+  web_wall=$(best wall_s <"$data/web.runs")
+  web_cpu=$(best user_s <"$data/web.runs")
+  echo
+  echo "The counting loop in the web build (WebAssembly under $(node --version), Node start-up and"
+  echo "compilation included) beside the native build, run in turns, best of $rounds:"
+  printf "  %-10s %9s %9s\n" "" "wall" "cpu"
+  printf "  %-10s %9s %9s\n" "native" "$native_wall" "$native_cpu"
+  printf "  %-10s %9s %9s\n" "web" "$web_wall" "$web_cpu"
+  echo "  ratio web / native: wall $(awk -v a="$web_wall" -v b="$native_wall" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')x," \
+    "cpu $(awk -v a="$web_cpu" -v b="$native_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')x (goal: at most 3x)"
+else
+  echo
+  echo "Web build comparison skipped: no $web_js (make web builds it) or no node."
+fi
+
 echo
 if [ -z "$lua" ]; then
   echo "Lua comparison skipped: lua5.4 is not installed and could not be installed here"

@@ -13,6 +13,21 @@ if [ "${1:-}" = fuzz ]; then
     have "$p" || need+=("$p")
   done
 fi
+# `install-deps.sh web`: emscripten and the font of the web player (make web);
+# `install-deps.sh web-test`: those, Chromium and Node.js's npm for its browser test.
+case "${1:-}" in
+  web) extra=(emscripten fonts-dejavu-core python3) ;;
+  web-test) extra=(emscripten fonts-dejavu-core python3 chromium) ;;
+  *) extra=() ;;
+esac
+for p in "${extra[@]}"; do
+  have "$p" || need+=("$p")
+done
+# npm comes with Debian's nodejs or apart from it, depending on where Node.js came from.
+if [ "${1:-}" = web-test ] && ! command -v npm >/dev/null; then
+  have nodejs || need+=(nodejs)
+  need+=(npm)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   if [ "$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi

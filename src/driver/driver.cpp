@@ -21,9 +21,9 @@
 #include "driver/help_text.hpp"
 #include "options/run_options.hpp"
 #include "platform/cp866.hpp"
+#include "platform/interactive_platform.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
-#include "platform/terminal_platform.hpp"
 #include "source/pack.hpp"
 #include "source/qs2_key.hpp"
 
@@ -167,15 +167,7 @@ int start_up(Run& run, int argc, char** argv) {
     run.scripted = scripted.get();
     run.platform = std::move(scripted);
   } else {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-      return usage_error(
-          "terminal play needs a terminal on standard input and output; "
-          "--keys=FILE plays without one");
-    }
-    TerminalOptions terminal_options;
-    terminal_options.record_path = long_options.record_path;
-    terminal_options.seed = seed;
-    run.platform = TerminalPlatform::open(terminal_options, &error);
+    run.platform = open_interactive_platform({long_options.record_path, seed}, &error);
     if (!run.platform) return usage_error(error);
   }
   Platform& platform = *run.platform;

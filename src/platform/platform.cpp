@@ -372,7 +372,7 @@ class RealEnvironment : public Environment {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_real_file_system() { return std::make_unique<RealFileSystem>(); }
+std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<RealFileSystem>(); }
 std::unique_ptr<Environment> make_real_environment() { return std::make_unique<RealEnvironment>(); }
 
 }  // namespace zok

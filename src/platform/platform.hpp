@@ -156,8 +156,13 @@ class Environment {
   virtual std::optional<std::string> get(const std::string& name) const = 0;
 };
 
-// The machine's own files and environment.
+// The machine's own files and environment. The files are those of the POSIX calls
+// natively (real_files.cpp); the browser build has its own (platform/web).
 std::unique_ptr<FileSystem> make_real_file_system();
 std::unique_ptr<Environment> make_real_environment();
+
+// Files through the POSIX calls: the machine's natively, the page's in-memory files
+// in the browser build.
+std::unique_ptr<FileSystem> make_posix_file_system();
 
 }  // namespace zok

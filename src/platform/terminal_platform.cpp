@@ -27,6 +27,7 @@
 #endif
 
 #include "platform/cp866.hpp"
+#include "platform/interactive_platform.hpp"
 #include "platform/key_codes.hpp"
 #include "platform/stop_signal.hpp"
 #include "platform/terminal_input.hpp"
@@ -65,6 +66,21 @@ SCREEN* as_screen(void* p) { return static_cast<SCREEN*>(p); }
 }  // namespace
 
 bool TerminalPlatform::interrupted() { return stop_signal() != 0; }
+
+// Natively, interactive play is terminal play.
+std::unique_ptr<Platform> open_interactive_platform(const InteractiveOptions& options,
+                                                    std::string* error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error =
+        "terminal play needs a terminal on standard input and output; "
+        "--keys=FILE plays without one";
+    return nullptr;
+  }
+  TerminalOptions terminal_options;
+  terminal_options.record_path = options.record_path;
+  terminal_options.seed = options.seed;
+  return TerminalPlatform::open(terminal_options, error);
+}
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& options,
                                                          std::string* error) {
