@@ -37,6 +37,7 @@
   let current = null;    // the quest being played (see start)
   let localCount = 0;    // folders made for quests opened from the player's files
   let runs = 0;          // runs started since the page was loaded
+  let aborted = false;   // the program stopped for good (memory, an internal error)
 
   // ---- Messages -------------------------------------------------------------
 
@@ -263,6 +264,7 @@
     if (state === 'running') {
       page.push({code: e.code, key: e.key, shift: e.shiftKey});
     } else if (state === 'ended' && e.key === 'Enter' && current) {
+      messagesEl.replaceChildren();
       start(current);
     }
   });
@@ -478,10 +480,21 @@
 
   // Plays a quest: {key (for the stored game files), dir (its folder in the
   // in-memory files), file (its name there), label (as shown)}. A run in progress
-  // ends first.
-  async function start(quest) {
+  // ends first. Starts follow one another: the program runs one quest at a time.
+  let starting = Promise.resolve();
+  function start(quest) {
+    starting = starting.then(() => launch(quest)).catch((e) => {
+      say(`The quest could not be started: ${e && e.message ? e.message : e}.`);
+    });
+    return starting;
+  }
+
+  async function launch(quest) {
     await stopRun();
-    messagesEl.replaceChildren();
+    if (aborted) {
+      say('The player stopped earlier: reload the page to play again.');
+      return;
+    }
     current = quest;
     const names = zok.ccall('zok_web_game_files', 'number', ['string'], [quest.file]);
     [quest.saveName, quest.logPrefix] = zok.UTF8ToString(names).split('\n');
@@ -498,14 +511,23 @@
     exitStatus = null;
     showRunStatus();
     screenEl.focus();
-    running = zok.ccall('zok_web_run', 'number', ['string'], [args.join('\n')], {async: true});
-    const status = await running;
+    const run = zok.ccall('zok_web_run', 'number', ['string'], [args.join('\n')], {async: true});
+    running = run;
+    run.then((status) => finished(quest, status), (e) => {
+      running = null;
+      state = 'error';
+      say(`The player stopped with an error: ${e && e.message ? e.message : e}. Reload the page to play again.`);
+      setStatus('The player stopped.');
+    });
+  }
+
+  async function finished(quest, status) {
     running = null;
     if (state !== 'running') return;  // the program stopped with an error
     exitStatus = status;
     state = 'ended';
     await saveGameFiles();
-    showGameFiles();
+    if (quest === current) showGameFiles();
     if (status === 1) {
       setStatus('The quest could not be loaded.');
     } else if (status !== 0) {
@@ -515,14 +537,11 @@
     }
   }
 
+  // Ends the run in progress, as closing the terminal would, and waits for its end.
   async function stopRun() {
-    if (!running) return;
+    if (!running || aborted) return;
     page.stop();
-    try {
-      await running;
-    } catch (e) {
-      // reported by onAbort
-    }
+    await running;
   }
 
   function safeSitePath(path) {
@@ -533,6 +552,7 @@
   // A quest from the page's own site (`?quest=PATH`, or the bundled one). Its
   // includes are fetched from the site as the program reads them.
   async function playSiteQuest(path) {
+    messagesEl.replaceChildren();
     if (!safeSitePath(path)) {
       say(`?quest=${path} is not a path on this site; give one such as ${DEFAULT_QUEST}.`);
       state = 'error';
@@ -651,7 +671,11 @@
     playLocalFiles(entries);
   });
 
-  $('restart').addEventListener('click', () => current && start(current));
+  $('restart').addEventListener('click', () => {
+    if (!current) return;
+    messagesEl.replaceChildren();
+    start(current);
+  });
   $('stop').addEventListener('click', () => page.stop());
 
   // ---- Start-up ---------------------------------------------------------------
@@ -688,7 +712,9 @@
         print: () => {},
         printErr: (line) => say(line),
         onAbort: (what) => {
-          say(`The player stopped: it ran out of memory or met an internal error (${what}).`);
+          aborted = true;
+          say(`The player stopped: it ran out of memory or met an internal error (${what}). ` +
+              'Reload the page to play again.');
           state = 'error';
           setStatus('The player stopped.');
         },
