@@ -90,7 +90,6 @@ void WebPlatform::pause(double timeout_ms, bool wake_on_event) {
   stopped_ = page_stopped() != 0;
 }
 
-
 void WebPlatform::present() {
   const ScreenModel& s = screen();
   std::array<uint32_t, kScreenCols * kScreenRows> cells;
