@@ -43,9 +43,9 @@ class CommentPass {
     }
   }
 
-  // Moves p to the first CR at or after it before the next NUL (true), or else to that
-  // NUL or the end (false).
-  bool find_cr(Pos& p) const;
+  // Moves p to the first CR or LF at or after it before the next NUL (true), or else
+  // to that NUL or the end (false).
+  bool find_line_end(Pos& p) const;
   // Moves p to the first "*/" at or after it before the next NUL (true), or else to
   // that NUL or the end (false).
   bool find_close(Pos& p) const;
@@ -54,19 +54,23 @@ class CommentPass {
   void keep(std::string* out, size_t& w, const char* bytes, size_t n) {
     if constexpr (Write) out->append(bytes, n);
     w += n;
+    if (n != 0) last_kept_ = bytes[n - 1];
   }
 
   const PieceList& pieces_;
+  // The last byte the pass kept (NUL before the first): an LF right after a kept CR
+  // belongs to a CR LF line end, which the CR rule has already looked at.
+  char last_kept_ = '\0';
 };
 
-bool CommentPass::find_cr(Pos& p) const {
+bool CommentPass::find_line_end(Pos& p) const {
   while (p.piece < pieces_.size()) {
     const char* d = pieces_[p.piece].data;
     const size_t n = pieces_[p.piece].size;
-    size_t k = find_first_of<'\r', '\0'>(d, p.off, n);
+    size_t k = find_first_of<'\r', '\n', '\0'>(d, p.off, n);
     p.global += k - p.off;
     p.off = k;
-    if (k < n) return d[k] == '\r';
+    if (k < n) return d[k] != '\0';
     ++p.piece;
     p.off = 0;
   }
@@ -101,15 +105,16 @@ template <bool Write>
 size_t CommentPass::run(std::string* out) {
   size_t w = 0;
   Pos cur;
-  // Where a failed search for a CR (after ";") or for "*/" (after "/*") ended: a later
-  // search from before that NUL fails too, so it is not repeated.
-  size_t no_cr_before = 0;
+  last_kept_ = '\0';
+  // Where a failed search for a line end (after ";") or for "*/" (after "/*") ended: a
+  // later search from before that NUL fails too, so it is not repeated.
+  size_t no_end_before = 0;
   size_t no_close_before = 0;
   while (cur.piece < pieces_.size()) {
     const char* d = pieces_[cur.piece].data;
     const size_t n = pieces_[cur.piece].size;
     // The bytes at which the pass has something to decide.
-    size_t k = find_first_of<';', '/', '\r', '\0'>(d, cur.off, n);
+    size_t k = find_first_of<';', '/', '\r', '\n', '\0'>(d, cur.off, n);
     keep<Write>(out, w, d + cur.off, k - cur.off);
     cur.global += k - cur.off;
     cur.off = k;
@@ -127,13 +132,13 @@ size_t CommentPass::run(std::string* out) {
         }
         return w;
       case ';': {
-        if (cur.global >= no_cr_before) {
-          Pos cr = cur;
-          if (find_cr(cr)) {
-            cur = cr;
+        if (cur.global >= no_end_before) {
+          Pos end = cur;
+          if (find_line_end(end)) {
+            cur = end;
             continue;
           }
-          no_cr_before = cr.global;
+          no_end_before = end.global;
         }
         break;
       }
@@ -157,6 +162,19 @@ size_t CommentPass::run(std::string* out) {
       case '\r': {
         Pos q = cur;
         advance(q);
+        advance(q);
+        while (byte(q) == ' ' || byte(q) == '\t') advance(q);
+        if (byte(q) == '_') {
+          advance(q);
+          cur = q;
+          continue;
+        }
+        break;
+      }
+      case '\n': {
+        // An LF alone ends a line as CR LF does: a "_" line after it continues it.
+        if (last_kept_ == '\r') break;
+        Pos q = cur;
         advance(q);
         while (byte(q) == ' ' || byte(q) == '\t') advance(q);
         if (byte(q) == '_') {

@@ -87,7 +87,9 @@ TEST_F(LoaderTest, PlainQuests) {
       {"option a converts nothing", "\xE9\x97", true, "\xE9\x97"},
       {"last line without a line end", ":a\r\npln x", false, ":a\r\npln x"},
       {"continued line", "pln Hello,\r\n  _ world\r\n", false, "pln Hello, world\r\n"},
-      {"LF line ends: a comment eats the rest", ":a\npln x ; c\npln y\n", false, ":a\npln x "},
+      {"LF line ends: a comment ends at the LF", ":a\npln x ; c\npln y\n", false,
+       ":a\npln x \npln y\n"},
+      {"LF line ends: continued line", "pln Hello,\n  _ world\n", false, "pln Hello, world\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
