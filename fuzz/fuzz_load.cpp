@@ -22,6 +22,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "platform/fake_platform.hpp"
 #include "platform/memory_file_system.hpp"
+#include "source/code_page.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
@@ -44,7 +45,7 @@ void check_prepared(const SourceBuffer& buffer) {
 std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string& path, bool cp866,
                                       bool qs1, bool* container_file) {
   SourceOptions options;
-  options.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
+  if (cp866) options.charset = Charset::Cp866;
   options.qs1 = qs1;
   FakePlatform platform;
   Container container;
@@ -60,6 +61,8 @@ std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string
 
 // A packed quest loads exactly like its source.
 void compare_forms(std::string_view quest, bool cp866) {
+  // A UTF-8 quest is packed in Windows-1251, which lacks some characters of CP866.
+  if (looks_like_utf8(quest)) return;
   MemoryFileSystem files;
   files.add_file("plain.qst", std::string(quest));
   bool container_file = false;
@@ -92,7 +95,7 @@ void run(const uint8_t* data, size_t size) {
   }
 
   SourceOptions options;
-  options.charset = flags & 1 ? Charset::Cp866 : Charset::Windows1251;
+  if (flags & 1) options.charset = Charset::Cp866;
   options.qs1 = flags & 2;
   MemoryFileSystem files;
   FakePlatform platform;
@@ -101,7 +104,7 @@ void run(const uint8_t* data, size_t size) {
   SourceTable sources;
   QuestFacts quest_facts;  // the quest whose saved game is loaded
   quest_facts.container = flags & 32;
-  quest_facts.charset = options.charset;
+  quest_facts.charset = options.charset.value_or(Charset::Windows1251);
 
   std::string quest(parts[0]);
   if (flags & 4) {

@@ -238,7 +238,13 @@ uint32_t delay_from_text(std::string_view text) {
 
 void read_environment(const Environment& environment, RunOptions& options) {
   if (auto coding = environment.get("ZOK_CODING")) {
-    if (compare_nocase(*coding, "DOS") == 0) options.source.charset = Charset::Cp866;
+    if (compare_nocase(*coding, "DOS") == 0) {
+      options.source.charset = Charset::Cp866;
+    } else if ((compare_nocase(*coding, "UTF8") == 0 || compare_nocase(*coding, "UTF-8") == 0) &&
+               !options.source.charset) {
+      // Option a, on the command line, wins over the environment.
+      options.source.charset = Charset::Utf8;
+    }
   }
   if (auto delay = environment.get("ZOK_DELAY")) options.play.delay_default = delay_from_text(*delay);
 }

@@ -73,7 +73,8 @@ bool parse_option_argument(std::string_view text, RunOptions& options);
 // one, at the end of the path.
 void derive_paths(RunOptions& options);
 
-// ZOK_CODING equal to "dos" in any case sets cp866_source. ZOK_DELAY, when set, is
+// ZOK_CODING equal to "dos" in any case makes quest files CP866; "utf8" (or "utf-8")
+// makes them UTF-8 unless option a has made them CP866. ZOK_DELAY, when set, is
 // read as a decimal number (leading blanks, sign, fraction, exponent; reading stops
 // at the first character that does not fit; no number gives 0), its fraction dropped
 // and the result wrapped to an unsigned 32-bit number, into delay_default.

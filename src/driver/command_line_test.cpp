@@ -188,16 +188,19 @@ class MapEnvironment : public Environment {
 TEST(ReadEnvironment, CodingAndDelay) {
   struct Case {
     std::optional<std::string> coding, delay;
-    bool cp866;
+    std::optional<Charset> charset;
     double delay_default;
   } cases[] = {
-      {std::nullopt, std::nullopt, false, 10},
-      {"dos", "25.9", true, 25},
-      {"DOS", "", true, 0},
-      {"Dos", "abc", true, 0},
-      {"DOS866", "-1", false, 4294967295.0},
-      {"", "4294967296", false, 0},
-      {" dos", "  +7e2ms", false, 700},
+      {std::nullopt, std::nullopt, std::nullopt, 10},
+      {"dos", "25.9", Charset::Cp866, 25},
+      {"DOS", "", Charset::Cp866, 0},
+      {"Dos", "abc", Charset::Cp866, 0},
+      {"DOS866", "-1", std::nullopt, 4294967295.0},
+      {"", "4294967296", std::nullopt, 0},
+      {" dos", "  +7e2ms", std::nullopt, 700},
+      {"utf8", std::nullopt, Charset::Utf8, 10},
+      {"UTF-8", std::nullopt, Charset::Utf8, 10},
+      {"utf16", std::nullopt, std::nullopt, 10},
   };
   for (const Case& c : cases) {
     MapEnvironment env;
@@ -206,16 +209,19 @@ TEST(ReadEnvironment, CodingAndDelay) {
     RunOptions o;
     read_environment(env, o);
     SCOPED_TRACE(c.delay.value_or("(unset)"));
-    EXPECT_EQ(o.source.charset == Charset::Cp866, c.cp866);
+    EXPECT_TRUE(o.source.charset == c.charset);
     EXPECT_EQ(o.play.delay_default, c.delay_default);
   }
-  // The environment only switches the code page on.
-  MapEnvironment env;
-  env.values["ZOK_CODING"] = "win";
-  RunOptions o;
-  o.source.charset = Charset::Cp866;
-  read_environment(env, o);
-  EXPECT_TRUE((o.source.charset == Charset::Cp866));
+  // The environment never undoes option a.
+  for (const char* coding : {"win", "utf8"}) {
+    SCOPED_TRACE(coding);
+    MapEnvironment env;
+    env.values["ZOK_CODING"] = coding;
+    RunOptions o;
+    o.source.charset = Charset::Cp866;
+    read_environment(env, o);
+    EXPECT_TRUE((o.source.charset == Charset::Cp866));
+  }
 }
 
 TEST(ReadEnvironment, DelayNumbers) {

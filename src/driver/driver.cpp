@@ -117,8 +117,10 @@ std::string key_material(const Environment& environment) {
 // the failure on the error output.
 int pack(const std::string& quest_path, const LongOptions& long_options, FileSystem& files) {
   std::string error;
+  std::string warning;
   int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path, files,
-                          key_material(*make_real_environment()), &error);
+                          key_material(*make_real_environment()), &error, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "zok_dos: %s\n", warning.c_str());
   if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
   return status;
 }

@@ -12,11 +12,14 @@
 namespace zok {
 
 // The character set of a quest file, and so of its saved games and logs.
-enum class Charset : uint8_t { Windows1251, Cp866 };
+enum class Charset : uint8_t { Windows1251, Cp866, Utf8 };
 
 // How the loader reads the quest file.
 struct SourceOptions {
-  Charset charset = Charset::Windows1251;  // option a, ZOK_CODING=dos: Cp866
+  // The character set of every file the loader reads: option a and ZOK_CODING=dos
+  // give Cp866, ZOK_CODING=utf8 gives Utf8. Unset, each file is judged on its own:
+  // UTF-8 when it reads as UTF-8 (looks_like_utf8), else Windows-1251.
+  std::optional<Charset> charset;
   bool qs1 = false;  // option c: the quest file (and its includes) are scrambled
 };
 

@@ -62,10 +62,10 @@ TEST(GameLog, NumbersGoOnFromTheFilesAlreadyThere) {
 }
 
 TEST(GameLog, RecordsShownTextMenusAndTheTimePlayed) {
-  for (bool cp866 : {false, true}) {
-    SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
+  for (Charset charset : {Charset::Windows1251, Charset::Cp866, Charset::Utf8}) {
+    SCOPED_TRACE(static_cast<int>(charset));
     LogWorld w;
-    w.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
+    w.charset = charset;
     const int64_t start = w.platform.now;
     ASSERT_TRUE(w.log.open_game_log(w.charset));
 
@@ -84,8 +84,10 @@ TEST(GameLog, RecordsShownTextMenusAndTheTimePlayed) {
     w.log.close_game_log();
     w.log.log_text("after the end");  // nothing: the log is closed
 
-    // "Привет" in the quest's own code page.
-    const std::string privet = cp866 ? utf8_to_cp866("Привет") : "\xCF\xF0\xE8\xE2\xE5\xF2";
+    // "Привет" in the quest's own character set.
+    const std::string privet = charset == Charset::Cp866  ? utf8_to_cp866("Привет")
+                               : charset == Charset::Utf8 ? "Привет"
+                                                          : "\xCF\xF0\xE8\xE2\xE5\xF2";
     const std::string expected = head(start) +
                                  "The first row of a long\r\n"
                                  "paragraph, its second row and\r\n"

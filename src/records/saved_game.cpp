@@ -74,9 +74,8 @@ class CodePageTrip {
  public:
   explicit CodePageTrip(Charset charset) : charset_(charset) {}
   std::string operator()(std::string_view cp866) const {
-    std::string bytes(cp866);
-    convert_text(bytes.data(), bytes.size(), ConvertMode::ToFile, charset_);
-    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, charset_);
+    std::string bytes = cp866_to_file_text(cp866, charset_);
+    file_text_to_cp866(bytes, charset_);
     return bytes;
   }
 

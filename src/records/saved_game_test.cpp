@@ -98,10 +98,10 @@ const char* const kSpecialLines =
     "zok_delay=10\n";
 
 TEST(SavedGame, ScriptOfTheStoreInCreationOrder) {
-  for (bool cp866 : {false, true}) {
-    SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
+  for (Charset charset : {Charset::Windows1251, Charset::Cp866, Charset::Utf8}) {
+    SCOPED_TRACE(static_cast<int>(charset));
     Game g;
-    g.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
+    g.charset = charset;
     g.store.visit_counter(1)->value = 3;  // room was visited three times; L never
     g.number("a", 5);
     g.number("b", 2.5);
@@ -110,8 +110,10 @@ TEST(SavedGame, ScriptOfTheStoreInCreationOrder) {
     g.files.add_file("GAME.qsv", "the previous save");
 
     ASSERT_TRUE(g.save());
-    // "Ключ" in the quest's own code page.
-    const std::string key = cp866 ? utf8_to_cp866("Ключ") : "\xCA\xEB\xFE\xF7";
+    // "Ключ" in the quest's own character set.
+    const std::string key = charset == Charset::Cp866  ? utf8_to_cp866("Ключ")
+                            : charset == Charset::Utf8 ? "Ключ"
+                                                       : "\xCA\xEB\xFE\xF7";
     EXPECT_EQ(*g.files.find("GAME.qsv"), crlf(std::string("invkill\nperkill\ncount_room=3\n") +
                                               kSpecialLines +
                                               "a=5\nb=2.50000\ninv+ 1," + key +
@@ -240,20 +242,24 @@ TEST(SavedGame, NamesThatWouldReadBackAsSomethingElse) {
 }
 
 TEST(SavedGame, CharactersTheCodePageLacks) {
-  // ═ and ─ have no place in Windows-1251: the file holds = and - for them.
-  for (bool cp866 : {false, true}) {
-    SCOPED_TRACE(cp866 ? "CP866 quest" : "Windows-1251 quest");
+  // ═ and ─ have no place in Windows-1251: the file holds = and - for them. CP866 and
+  // UTF-8 have every character.
+  for (Charset charset : {Charset::Windows1251, Charset::Cp866, Charset::Utf8}) {
+    SCOPED_TRACE(static_cast<int>(charset));
     Game g;
-    g.charset = cp866 ? Charset::Cp866 : Charset::Windows1251;
+    g.charset = charset;
     g.text("s", utf8_to_cp866("a═b"));
     g.number(utf8_to_cp866("x─y"), 1);
     ASSERT_TRUE(g.save());
     const std::string& file = *g.files.find("GAME.qsv");
-    if (cp866) {
+    if (charset == Charset::Cp866) {
       EXPECT_TRUE(g.lost.empty());
       EXPECT_NE(file.find("instr s=" + utf8_to_cp866("a═b") + "\r\n" + utf8_to_cp866("x─y") +
                           "=1\r\n"),
                 std::string::npos);
+    } else if (charset == Charset::Utf8) {
+      EXPECT_TRUE(g.lost.empty());
+      EXPECT_NE(file.find("instr s=a═b\r\nx─y=1\r\n"), std::string::npos);
     } else {
       EXPECT_EQ(g.lost, (std::vector<std::string>{"s", utf8_to_cp866("x─y")}));
       // The value comes back with its nearest characters; the name would not.

@@ -8,8 +8,7 @@
 namespace zok {
 
 std::string to_file_text(std::string_view cp866, Charset charset) {
-  std::string converted(cp866);
-  convert_text(converted.data(), converted.size(), ConvertMode::ToFile, charset);
+  const std::string converted = cp866_to_file_text(cp866, charset);
   std::string out;
   out.reserve(converted.size() + converted.size() / 16 + 2);
   for (char c : converted) {

@@ -1,7 +1,7 @@
 #pragma once
 // The writer shared by the game log and the saved-game script. Quest text lives in
 // CP866 inside the program; files for players keep the DOS form: the quest file's
-// character set and CR LF line ends.
+// character set (UTF-8 for a UTF-8 quest) and CR LF line ends.
 
 #include <string>
 #include <string_view>
@@ -11,8 +11,8 @@
 
 namespace zok {
 
-// CP866 text as a file holds it: converted with convert_text ToFile, every LF written
-// as CR LF.
+// CP866 text as a file holds it: converted with cp866_to_file_text (Windows-1251,
+// CP866 or UTF-8), every LF written as CR LF.
 std::string to_file_text(std::string_view cp866, Charset charset);
 
 // Writes the whole text, converted and in text mode. Returns whether the write worked.

@@ -1,8 +1,14 @@
 #include "source/code_page.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/cp866.hpp"
 
 namespace zok {
 
@@ -51,7 +57,88 @@ const std::array<uint8_t, 256> kDosToWin = {
     0xA8, 0xB8, 0xAA, 0xBA, 0xAF, 0xBF, 0xA1, 0xA2, 0xB0, 0x95, 0xB7, 0x76, 0xB9, 0xA4, 0xA6, 0xA0,  // F0
 };
 
+// The standard Windows-1251 table above 7F. Kept in step with kWinToDos and kDosToWin.
+const std::array<char32_t, 128> kWin1251High = [] {
+  std::array<char32_t, 128> t = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+      0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+      0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+      0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+      0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+      0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+      0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+      0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+  };
+  for (int b = 0xC0; b <= 0xFF; ++b) t[b - 0x80] = static_cast<char32_t>(0x0410 + (b - 0xC0));
+  return t;
+}();
+
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Characters to bytes of one code page's upper half, sorted for a binary search.
+using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 128>;
+
+ReverseTable make_reverse(char32_t (*char_of)(uint8_t)) {
+  ReverseTable t{};
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    t[b - 0x80] = {char_of(static_cast<uint8_t>(b)), static_cast<uint8_t>(b)};
+  }
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+std::optional<uint8_t> find_reverse(const ReverseTable& t, char32_t ch) {
+  auto it = std::lower_bound(t.begin(), t.end(), std::make_pair(ch, uint8_t{0}));
+  if (it == t.end() || it->first != ch) return std::nullopt;
+  return it->second;
+}
+
+const ReverseTable& cp866_reverse() {
+  static const ReverseTable t = make_reverse(cp866_to_unicode);
+  return t;
+}
+
+const ReverseTable& win1251_reverse() {
+  static const ReverseTable t = make_reverse([](uint8_t b) { return kWin1251High[b - 0x80]; });
+  return t;
+}
+
+// One well-formed UTF-8 character of two bytes or more at p (n bytes available);
+// its length goes to *length. nullopt when the bytes there are not one: overlong
+// forms, surrogates and values above U+10FFFF are not.
+std::optional<char32_t> decode_multibyte(const unsigned char* p, size_t n, size_t* length) {
+  const unsigned char b0 = p[0];
+  size_t len;
+  char32_t ch;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    ch = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    ch = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    ch = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return std::nullopt;
+  }
+  if (n < len) return std::nullopt;
+  for (size_t i = 1; i < len; ++i) {
+    const unsigned char b = p[i];
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return std::nullopt;
+    ch = (ch << 6) | (b & 0x3F);
+  }
+  *length = len;
+  return ch;
+}
 
 void map_bytes(char* bytes, size_t length, const std::array<uint8_t, 256>& table) {
   auto* p = reinterpret_cast<unsigned char*>(bytes);
@@ -86,6 +173,7 @@ void win_to_dos(char* bytes, size_t length) {
 }  // namespace
 
 void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset) {
+  // UTF-8 is no one-byte set: file_text_to_cp866 and cp866_to_file_text convert it.
   switch (mode) {
     case ConvertMode::FromFile:
       if (charset == Charset::Windows1251) win_to_dos(bytes, length);
@@ -97,6 +185,133 @@ void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset)
       map_bytes(bytes, length, kDosToWin);
       break;
   }
+}
+
+bool looks_like_utf8(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) return true;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  bool multibyte = false;
+  size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    if (!decode_multibyte(p + i, n - i, &length)) return false;
+    multibyte = true;
+    i += length;
+  }
+  return multibyte;
+}
+
+Charset file_charset(std::string_view bytes, std::optional<Charset> forced) {
+  if (forced) return *forced;
+  return looks_like_utf8(bytes) ? Charset::Utf8 : Charset::Windows1251;
+}
+
+uint8_t cp866_for_char(char32_t ch, bool* substituted) {
+  if (ch < 0x80) return static_cast<uint8_t>(ch);
+  // А..п and р..я, the usual case.
+  if (ch >= 0x0410 && ch <= 0x043F) return static_cast<uint8_t>(0x80 + (ch - 0x0410));
+  if (ch >= 0x0440 && ch <= 0x044F) return static_cast<uint8_t>(0xE0 + (ch - 0x0440));
+  if (auto b = find_reverse(cp866_reverse(), ch)) return *b;
+  if (substituted) *substituted = true;
+  if (auto w = find_reverse(win1251_reverse(), ch)) return kWinToDos[*w];
+  return '_';
+}
+
+uint32_t file_text_to_cp866(std::string& bytes, Charset charset) {
+  if (charset != Charset::Utf8) {
+    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, charset);
+    return 0;
+  }
+  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  size_t w = 0;
+  uint32_t line = 1;
+  uint32_t first_substituted = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if (b == '\n') ++line;
+      p[w++] = b;
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    bool substituted = false;
+    std::optional<char32_t> ch = decode_multibyte(p + i, n - i, &length);
+    p[w++] = ch ? cp866_for_char(*ch, &substituted) : (substituted = true, '_');
+    if (substituted && first_substituted == 0) first_substituted = line;
+    i += length;
+  }
+  bytes.resize(w);
+  return first_substituted;
+}
+
+std::string cp866_to_file_text(std::string_view cp866, Charset charset) {
+  if (charset != Charset::Utf8) {
+    std::string out(cp866);
+    convert_text(out.data(), out.size(), ConvertMode::ToFile, charset);
+    return out;
+  }
+  std::string out;
+  out.reserve(cp866.size() * 2);
+  for (char c : cp866) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      append_utf8(out, cp866_to_unicode(b));
+    }
+  }
+  return out;
+}
+
+uint32_t utf8_to_1251(std::string& bytes) {
+  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  size_t w = 0;
+  uint32_t line = 1;
+  uint32_t first_substituted = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if (b == '\n') ++line;
+      p[w++] = b;
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    std::optional<char32_t> ch = decode_multibyte(p + i, n - i, &length);
+    std::optional<uint8_t> out;
+    if (ch && *ch >= 0x0410 && *ch <= 0x044F) {
+      out = static_cast<uint8_t>(0xC0 + (*ch - 0x0410));
+    } else if (ch) {
+      out = find_reverse(win1251_reverse(), *ch);
+    }
+    if (!out) {
+      if (first_substituted == 0) first_substituted = line;
+      std::optional<uint8_t> dos = ch ? find_reverse(cp866_reverse(), *ch) : std::nullopt;
+      out = dos ? kDosToWin[*dos] : uint8_t{'_'};
+    }
+    p[w++] = *out;
+    i += length;
+  }
+  bytes.resize(w);
+  return first_substituted;
 }
 
 }  // namespace zok

@@ -1,12 +1,15 @@
 #pragma once
-// The one conversion between the character set of quest files and CP866, the set the
-// player works in: Windows-1251 files are mapped to CP866 on reading, texts the player
-// writes are mapped back, and include file names are mapped to Windows-1251 before
-// they are opened.
+// The one conversion between the character sets of quest files and CP866, the set the
+// player works in: Windows-1251 and UTF-8 files are mapped to CP866 on reading, texts
+// the player writes are mapped back, and include file names are mapped to
+// Windows-1251 before they are opened.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "options/run_options.hpp"
 
@@ -23,7 +26,46 @@ enum class ConvertMode {
 extern const std::array<uint8_t, 256> kWinToDos;
 extern const std::array<uint8_t, 256> kDosToWin;
 
-// Converts length bytes in place as the mode says, for a file in `charset`.
+// The characters of Windows-1251 bytes 80..FF (U+0000 for 98, which has none); C0..FF
+// are А..я. Kept in step with kWinToDos and kDosToWin.
+extern const std::array<char32_t, 128> kWin1251High;
+
+// Converts length bytes in place as the mode says, for a file in a one-byte character
+// set (Windows1251 or Cp866; a UTF-8 text changes its length, see file_text_to_cp866).
 void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset);
+
+// Whether a file's bytes are UTF-8: they begin with the byte order mark (EF BB BF), or
+// they are all well-formed UTF-8 and hold at least one character of two bytes or more.
+// Windows-1251 text with Cyrillic letters is practically never well-formed UTF-8 (two
+// letters in a row are not), so DOS quests are not taken for UTF-8.
+bool looks_like_utf8(std::string_view bytes);
+
+// The character set in which to read a file: `forced` when given, else UTF-8 when the
+// bytes look like it, else Windows-1251.
+Charset file_charset(std::string_view bytes, std::optional<Charset> forced);
+
+// The CP866 byte for a character: ASCII and the characters of CP866's upper half as
+// themselves; a character CP866 lacks becomes the substitute kWinToDos gives it when
+// Windows-1251 has it (a dash for the em dash, quotes for «»), else "_" (*substituted
+// is then set).
+uint8_t cp866_for_char(char32_t ch, bool* substituted);
+
+// A file's bytes in `charset` as CP866, in place: Windows-1251 through kWinToDos, CP866
+// as it is, UTF-8 decoded (a byte order mark at the start dropped) with cp866_for_char,
+// a malformed byte becoming "_". Returns the line (from 1, counted by LF) of the first
+// character of a UTF-8 text that CP866 lacks or that is malformed, 0 when there is none
+// (and always for the one-byte sets).
+uint32_t file_text_to_cp866(std::string& bytes, Charset charset);
+
+// CP866 text as a file in `charset` holds it: Windows-1251 through kDosToWin, CP866 as
+// it is, UTF-8 with ASCII (control bytes included) as itself and the upper half as its
+// characters. Line ends are not touched.
+std::string cp866_to_file_text(std::string_view cp866, Charset charset);
+
+// UTF-8 text as Windows-1251: each character Windows-1251 has as its byte, one only
+// CP866 has as kDosToWin makes of it, any other (and a malformed byte) as "_"; a byte
+// order mark at the start is dropped. Returns the line (from 1) of the first character
+// that Windows-1251 lacks, 0 when there is none.
+uint32_t utf8_to_1251(std::string& bytes);
 
 }  // namespace zok

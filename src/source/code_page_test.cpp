@@ -1,6 +1,7 @@
 #include "source/code_page.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <random>
 #include <set>
@@ -159,6 +160,136 @@ TEST(CodePageTest, LongTextsFollowTheTable) {
     convert_text(s.data(), s.size(), ConvertMode::FromFile, Charset::Windows1251);
     ASSERT_EQ(s, expected) << "round " << round;
   }
+}
+
+// The system's converter, to check the tables against: the characters of `bytes` in
+// the code page `from`, or of UTF-8 `bytes` in `to`; nullopt when it refuses them.
+std::optional<std::string> system_convert(const char* from, const char* to, std::string in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = in.data();
+  size_t src_left = in.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+TEST(CodePageTest, Windows1251TableIsTheSystemsOne) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    SCOPED_TRACE(b);
+    std::optional<std::string> utf8 = system_convert("CP1251", "UTF-8", std::string(1, static_cast<char>(b)));
+    if (b == 0x98) {
+      EXPECT_EQ(kWin1251High[b - 0x80], 0u);
+      continue;
+    }
+    ASSERT_TRUE(utf8);
+    std::string ours;
+    append_utf8(ours, kWin1251High[b - 0x80]);
+    EXPECT_EQ(ours, *utf8);
+  }
+}
+
+TEST(CodePageTest, RecognisingUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", false},
+      {"ASCII only", ":start\r\npln Hello\r\nend\r\n", false},
+      {"Cyrillic in UTF-8", "pln \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n", true},
+      {"Cyrillic in Windows-1251", "pln \xCF\xF0\xE8\xE2\xE5\xF2\r\n", false},
+      {"one letter in Windows-1251", "pln \xE9", false},
+      {"the byte order mark, whatever follows", "\xEF\xBB\xBF\xCF\xF0", true},
+      {"the byte order mark alone", "\xEF\xBB\xBF", true},
+      {"an em dash in UTF-8", "pln a \xE2\x80\x94 b", true},
+      {"a character of four bytes", "\xF0\x9F\x98\x80", true},
+      {"an overlong form", "\xC0\x80", false},
+      {"an overlong form of three bytes", "\xE0\x80\xAF", false},
+      {"a surrogate", "\xED\xA0\x80", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut off at the end", "pln \xD0", false},
+      {"a stray continuation byte", "pln \x80 \xD0\x96", false},
+      {"UTF-8, then one Windows-1251 letter", "\xD0\x96 \xE9", false},
+      {"NUL bytes are ASCII", std::string("\0\xD0\x96\0", 4), true},
+      // Windows-1251 text cannot always be told apart: an upper-case letter followed
+      // by Ё (Л Ё here) is a well-formed pair when nothing else is Cyrillic.
+      {"a capital and Ё in Windows-1251", "\xCB\xA8", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(looks_like_utf8(c.bytes), c.utf8);
+    EXPECT_EQ(file_charset(c.bytes, std::nullopt), c.utf8 ? Charset::Utf8 : Charset::Windows1251);
+    EXPECT_EQ(file_charset(c.bytes, Charset::Cp866), Charset::Cp866);
+  }
+}
+
+TEST(CodePageTest, ReadingUtf8Files) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string cp866;
+    uint32_t first_substituted_line;
+  };
+  const std::vector<Case> cases = {
+      {"Cyrillic, Ё and ё", "pln Ёжик ёлка Ялта\r\n", utf8_to_cp866("pln Ёжик ёлка Ялта\r\n"), 0},
+      {"the byte order mark is dropped", "\xEF\xBB\xBFpln a", "pln a", 0},
+      {"box drawing, the degree and the no-break space are CP866's",
+       "\u2500\u2551\u00B0\u00A0\u2116", "\xC4\xBA\xF8\xFF\xFC", 0},
+      {"control bytes and line ends stay", "a\tb\r\nc\nd\x01", "a\tb\r\nc\nd\x01", 0},
+      {"an em dash becomes the table's dash, on line 2", "a\r\nb \u2014 c", "a\r\nb - c", 2},
+      {"quotes and the ellipsis", "\u00ABa\u00BB\u2026", "<a>:", 1},
+      {"the euro sign is Windows-1251's but not CP866's", "\u20AC", "_", 1},
+      {"a character of neither code page", "x\nx\nx\U0001F600", "x\nx\nx_", 3},
+      {"the first of several counts", "\n\n\u2014\n\u2014", "\n\n-\n-", 3},
+      {"a malformed byte", "a\nb\xFF", "a\nb_", 2},
+      {"a sequence cut off", "ab\xD0", "ab_", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.utf8;
+    EXPECT_EQ(file_text_to_cp866(bytes, Charset::Utf8), c.first_substituted_line);
+    EXPECT_EQ(bytes, c.cp866);
+  }
+  // The one-byte sets never report.
+  std::string text = "\x97";
+  EXPECT_EQ(file_text_to_cp866(text, Charset::Windows1251), 0u);
+  EXPECT_EQ(text, "-");
+}
+
+// Every CP866 byte goes to UTF-8 and comes back; above 7F it is the character the
+// system's CP866 table gives, below it the byte itself.
+TEST(CodePageTest, WritingUtf8FilesRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string utf8 = cp866_to_file_text(all, Charset::Utf8);
+  std::optional<std::string> system = system_convert("CP866", "UTF-8", all);
+  ASSERT_TRUE(system);
+  EXPECT_EQ(utf8, *system);
+  EXPECT_TRUE(looks_like_utf8(utf8));
+  std::string back = utf8;
+  EXPECT_EQ(file_text_to_cp866(back, Charset::Utf8), 0u);
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(cp866_to_file_text("\xA9\xC4", Charset::Windows1251), "\xE9-");
+  EXPECT_EQ(cp866_to_file_text("\xA9\xC4", Charset::Cp866), "\xA9\xC4");
+}
+
+// Packing a UTF-8 quest: Windows-1251 as the system writes it, and what only CP866 has
+// as the table turns it into.
+TEST(CodePageTest, Utf8ToWindows1251) {
+  const std::string text = "pln \u00ABПривет\u00BB \u2014 \u2116 5, \u20AC\r\n";
+  std::string bytes = "\xEF\xBB\xBF" + text;
+  EXPECT_EQ(utf8_to_1251(bytes), 0u);
+  EXPECT_EQ(bytes, system_convert("UTF-8", "CP1251", text));
+  std::string box = "a\n\u2500\u2502\U0001F600";
+  EXPECT_EQ(utf8_to_1251(box), 2u);
+  EXPECT_EQ(box, "a\n-\xA6_");
 }
 
 TEST(Qs1Test, ScramblerIsItsOwnInverseAndKeepsLines) {

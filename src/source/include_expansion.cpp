@@ -240,7 +240,7 @@ void Expander::handle_directive() {
   }
 
   const std::string* content = provider_.fetch(name, file_name, depth + 1);
-  if (!content || content->empty()) {
+  if (!content) {
     take(kWord.size(), true);
     return;
   }
@@ -251,7 +251,9 @@ void Expander::handle_directive() {
     return;
   }
   take(length, false);
-  push(content->data(), nullptr, content->size(), depth + 1);
+  // A file whose text came to nothing (a byte order mark alone) just removes the
+  // directive.
+  if (!content->empty()) push(content->data(), nullptr, content->size(), depth + 1);
 }
 
 void Expander::run(std::string& text, std::string_view tail) {

@@ -23,8 +23,9 @@ namespace zok {
 class IncludeProvider {
  public:
   virtual ~IncludeProvider() = default;
-  // The prepared bytes (not empty) to splice in for a directive, or nullptr to leave
-  // the directive in the text. name_as_written is the name as the quest text held it
+  // The prepared bytes to splice in for a directive (empty when a file's text came to
+  // nothing, such as a UTF-8 file holding only the byte order mark: the directive
+  // goes), or nullptr to leave the directive in the text. name_as_written is the name as the quest text held it
   // (CP866), file_name the same mapped to Windows-1251; depth is the nesting level the
   // file's text would get (the quest itself is level 0). The bytes must stay valid and
   // unchanged until the pieces have been used.

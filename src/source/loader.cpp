@@ -34,6 +34,22 @@ const std::string& damaged_message() {
   return text;
 }
 
+const std::string& substitution_message() {
+  static const std::string text =
+      utf8_to_cp866(": предупреждение: знаки, которых нет в кодировке CP866, заменены");
+  return text;
+}
+
+// A name as reports show it: up to its first control byte, and not beyond 60 bytes.
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    if (static_cast<uint8_t>(c) < 0x20 || shown.size() == 60) break;
+    shown.push_back(c);
+  }
+  return shown;
+}
+
 // What follows `include "NAME"` in a report, by kind.
 const std::string& include_report_reason(int kind) {
   static const std::string reasons[] = {
@@ -98,7 +114,10 @@ class LoaderIncludes : public IncludeProvider {
                              name_as_written);
       return nullptr;
     }
-    loader_.prepare_bytes(*data);
+    // A container of nothing leaves the directive, like an empty file; a UTF-8 file of
+    // nothing but its byte order mark removes it.
+    if (data->empty()) return nullptr;
+    loader_.prepare_bytes(*data, name_as_written);
     return std::make_unique<std::string>(std::move(*data));
   }
 
@@ -109,12 +128,7 @@ class LoaderIncludes : public IncludeProvider {
 };
 
 void QuestLoader::report_include(int kind, std::string_view name) {
-  // A name is shown up to its first control byte, and not beyond 60 bytes.
-  std::string shown;
-  for (char c : name) {
-    if (static_cast<uint8_t>(c) < 0x20 || shown.size() == 60) break;
-    shown.push_back(c);
-  }
+  std::string shown = shown_name(name);
   if (!reported_.emplace(kind, shown).second) return;
   ScreenModel& screen = platform_.screen();
   const uint8_t saved = screen.attr();
@@ -123,9 +137,20 @@ void QuestLoader::report_include(int kind, std::string_view name) {
   screen.set_attr(saved);
 }
 
-void QuestLoader::prepare_bytes(std::string& data) const {
+void QuestLoader::report_substitution(std::string_view name_cp866, uint32_t line) {
+  ScreenModel& screen = platform_.screen();
+  const uint8_t saved = screen.attr();
+  screen.set_attr(kIncludeReportAttr);
+  screen.write(shown_name(name_cp866) + ":" + std::to_string(line) + substitution_message() +
+               "\r\n");
+  screen.set_attr(saved);
+}
+
+Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp866) {
   if (options_.qs1) qs1_scramble(data.data(), data.size());
-  convert_text(data.data(), data.size(), ConvertMode::FromFile, options_.charset);
+  const Charset charset = file_charset(data, options_.charset);
+  if (uint32_t line = file_text_to_cp866(data, charset)) report_substitution(name_cp866, line);
+  return charset;
 }
 
 std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
@@ -144,7 +169,6 @@ int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
   if (!data) return kLoadFailed;
 
   QuestFacts found;
-  found.charset = options_.charset;
   int unwrapped = container_.unwrap_container(*data, ContainerMode::QuestFile);
   if (unwrapped == kUnsupportedVersion) {
     platform_.screen().write(unsupported_message());
@@ -155,9 +179,9 @@ int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
     return kDamagedContainer;
   }
   found.container = unwrapped == kContainerValid;
-  prepare_bytes(*data);
-
   reported_.clear();
+  found.charset = prepare_bytes(*data, utf8_to_cp866(path));
+
   std::string text;
   {
     LoaderIncludes includes(*this, folder_of(path));
@@ -182,7 +206,10 @@ int QuestLoader::load_save_script(const std::string& path, const QuestFacts& que
   bool accepted = unwrapped == kContainerValid || (unwrapped == kNotContainer && !quest.container);
   if (!accepted) return unwrapped;
   // A saved game is never scrambled.
-  convert_text(data->data(), data->size(), ConvertMode::FromFile, quest.charset);
+  const Charset charset = file_charset(*data, options_.charset);
+  if (uint32_t line = file_text_to_cp866(*data, charset)) {
+    report_substitution(utf8_to_cp866(path), line);
+  }
   std::string text;
   text.reserve(1 + data->size() + kAppendedEnd.size());
   text.push_back('\0');

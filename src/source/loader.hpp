@@ -50,11 +50,13 @@ class QuestLoader {
 
   // Reads the quest into sources.entries[0] (entries then holds exactly that one
   // text), unscrambling it and its includes with option c; *facts (when given) gets
-  // what the load found out. A file that cannot be read (also one that is no regular
-  // file, or longer than the text may be) is reported through platform.report
-  // ("path: message") with result 1; an unsupported or damaged container prints its
-  // message on the screen with result 2 or 3, and entries is left as it was. When the
-  // keyboard has gone meanwhile (Ctrl-C), the load stops with result 1.
+  // what the load found out. Each file (the quest, each include) is read in the
+  // character set of the options, or judged on its own (UTF-8 or Windows-1251). A file
+  // that cannot be read (also one that is no regular file, or longer than the text may
+  // be) is reported through platform.report ("path: message") with result 1; an
+  // unsupported or damaged container prints its message on the screen with result 2 or
+  // 3, and entries is left as it was. When the keyboard has gone meanwhile (Ctrl-C),
+  // the load stops with result 1.
   // Includes are looked up beside the quest first (read_include). An include that is
   // nested too deep, is an unsupported or damaged container, or would make the text too
   // long (longer than kMaxTextSize, or longer than the quest file by more than
@@ -64,10 +66,11 @@ class QuestLoader {
   // permission) stays and is reported through platform.report.
   int load_quest(const std::string& path, QuestFacts* facts = nullptr);
   // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
-  // no includes and no comment removal. A container is accepted; a plain script only
-  // when the quest was not a container. Otherwise the result is 1, 2 or 3 with no
-  // message (a file that cannot be read, also one that is no regular file, is still
-  // reported), and there is no restore buffer.
+  // no includes and no comment removal; its character set is judged on its own, as a
+  // quest file's is. A container is accepted; a plain script only when the quest was
+  // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
+  // cannot be read, also one that is no regular file, is still reported), and there is
+  // no restore buffer.
   int load_save_script(const std::string& path, const QuestFacts& quest);
 
   // For tests: a smaller nesting limit, text size limit and growth by includes.
@@ -82,8 +85,14 @@ class QuestLoader {
   friend class LoaderIncludes;
 
   // The bytes of a quest file or include as CP866: unscrambled with option c, then
-  // converted from the quest's character set.
-  void prepare_bytes(std::string& data) const;
+  // converted from its character set (the options' one, else judged from the bytes by
+  // file_charset). When a UTF-8 file holds characters CP866 lacks, the first one's line
+  // is reported on the screen with name_cp866 (report_substitution). Returns the
+  // character set the file was read in.
+  Charset prepare_bytes(std::string& data, std::string_view name_cp866);
+  // Writes "NAME:LINE: предупреждение: ..." in the error colour: characters of a UTF-8
+  // file that CP866 lacks were replaced, the first of them on that line.
+  void report_substitution(std::string_view name_cp866, uint32_t line);
   // The whole file; reported ("path: message") and nullopt when it cannot be read or
   // is too large.
   std::optional<std::string> read_whole(const std::string& path);

@@ -422,6 +422,85 @@ TEST_F(LoaderTest, PackedQuestsLoadLikeTheirSource) {
   EXPECT_EQ(text(), expected);
 }
 
+// UTF-8 quests: each file is judged on its own, the options can force a set, and a
+// character CP866 lacks is reported once per file with the line of the first.
+TEST_F(LoaderTest, Utf8QuestsAndTheirIncludes) {
+  const std::string utf8_quest = "\xEF\xBB\xBF:начало\r\npln Привет — мир\r\ninclude \"a.qst\"\r\n"
+                                 "include \"b.qst\"\r\npln «ёлка» €\r\n";
+  files.add_file("quest.qst", utf8_quest);
+  files.add_file("a.qst", cp1251("pln Ёж\r\n"));       // Windows-1251
+  files.add_file("b.qst", "pln Ёж — ёж\r\npln ✓\r\n");  // UTF-8 without the mark
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(facts.charset, Charset::Utf8);
+  EXPECT_EQ(text(), prepared(utf8_to_cp866(":начало\r\npln Привет - мир\r\npln Ёж\r\n\r\n"
+                                           "pln Ёж - ёж\r\npln _\r\n\r\npln <ёлка> _\r\n")));
+  EXPECT_EQ(screen_lines(),
+            (std::vector<std::string>{
+                utf8_to_cp866("quest.qst:2: предупреждение: знаки, которых нет в кодировке CP866, "
+                              "заменены"),
+                utf8_to_cp866("b.qst:1: предупреждение: знаки, которых нет в кодировке CP866, "
+                              "заменены")}));
+  EXPECT_EQ(platform.screen().at(1, 1).attr, kIncludeReportAttr);
+
+  // A Windows-1251 quest with a UTF-8 include: the quest stays Windows-1251.
+  platform.screen().clear_screen();
+  files.add_file("quest.qst", cp1251("pln Ёж\r\ninclude \"b.qst\"\r\n"));
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(facts.charset, Charset::Windows1251);
+  EXPECT_EQ(text(), prepared(utf8_to_cp866("pln Ёж\r\npln Ёж - ёж\r\npln _\r\n\r\n")));
+
+  // Option a (or ZOK_CODING=dos) reads every file as CP866; ZOK_CODING=utf8 every file
+  // as UTF-8, a Windows-1251 letter then being malformed.
+  platform.screen().clear_screen();
+  options.charset = Charset::Cp866;
+  files.add_file("quest.qst", "pln \xD0\x96\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(facts.charset, Charset::Cp866);
+  EXPECT_EQ(text(), prepared("pln \xD0\x96\r\n"));
+  options.charset = Charset::Utf8;
+  files.add_file("quest.qst", "pln a\r\npln \xC6\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(facts.charset, Charset::Utf8);
+  EXPECT_EQ(text(), prepared("pln a\r\npln _\r\n"));
+  EXPECT_EQ(screen_lines().size(), 1u);
+  EXPECT_EQ(screen_lines()[0].substr(0, 12), "quest.qst:2:");
+}
+
+// A saved game's character set is judged on its own too.
+TEST_F(LoaderTest, Utf8SaveScripts) {
+  files.add_file("utf8.qsv", "instr имя=Ёж\r\n");
+  files.add_file("1251.qsv", cp1251("instr имя=Ёж\r\n"));
+  for (const char* name : {"utf8.qsv", "1251.qsv"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(load_save(name), kLoaded);
+    EXPECT_EQ(sources.restore_buffer->bytes, prepared(utf8_to_cp866("instr имя=Ёж\r\n")));
+  }
+  EXPECT_TRUE(screen_lines().empty());
+}
+
+// A UTF-8 quest is packed in Windows-1251 and loads from the package as it does itself.
+TEST_F(LoaderTest, PackingAUtf8Quest) {
+  const std::string source = "\xEF\xBB\xBF:start\r\npln Привет — «мир»\r\n";
+  files.add_file("quest.qst", source);
+  ASSERT_EQ(load(), kLoaded);
+  const std::string expected = text();
+  std::string error;
+  std::string warning = "x";
+  ASSERT_EQ(pack_quest("quest.qst", "qs1", "quest.qs1", files, test_key(), &error, &warning), 0);
+  EXPECT_EQ(warning, "x");
+  std::string unscrambled = *files.find("quest.qs1");
+  qs1_scramble(unscrambled.data(), unscrambled.size());
+  EXPECT_EQ(unscrambled, cp1251(":start\r\npln Привет ") + "\x97 \xAB" + cp1251("мир") + "\xBB\r\n");
+  ASSERT_EQ(pack_quest("quest.qst", "qs2", "quest.qs2", files, test_key(), &error, &warning), 0);
+  ASSERT_EQ(load("quest.qs2"), kLoaded);
+  EXPECT_EQ(text(), expected);
+  EXPECT_EQ(facts.charset, Charset::Windows1251);
+
+  files.add_file("box.qst", "pln a\npln \u2554\u2550\n");
+  ASSERT_EQ(pack_quest("box.qst", "qs2", "box.qs2", files, test_key(), &error, &warning), 0);
+  EXPECT_EQ(warning, "box.qst:2: characters that Windows-1251 lacks were replaced");
+}
+
 TEST(PackTest, Failures) {
   MemoryFileSystem files;
   files.add_file("quest.qst", "x");
@@ -497,6 +576,9 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
                                            "\x97",
                                            "\x0F",
                                            "\xCF\xF0",
+                                           "\xD0\x96",      // Ж in UTF-8
+                                           "\xE2\x80\x94",  // an em dash in UTF-8
+                                           "\xEF\xBB\xBF",  // the byte order mark
                                            "word",
                                            "lude \"c.q\"",
                                            "ude \"a.q\"",
@@ -537,7 +619,12 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
     files.add_file("quest.q", quest);
     SourceOptions reference_options;
     reference_options.qs1 = rng() % 5 == 0;
-    reference_options.charset = rng() % 3 == 0 ? Charset::Cp866 : Charset::Windows1251;
+    switch (rng() % 4) {
+      case 0: reference_options.charset = Charset::Cp866; break;
+      case 1: reference_options.charset = Charset::Windows1251; break;
+      case 2: reference_options.charset = Charset::Utf8; break;
+      default: break;  // each file judged on its own
+    }
     options = reference_options;
     max_depth = 3;
 

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "source/code_page.hpp"
 #include "source/container.hpp"
 #include "source/qs1.hpp"
 
 namespace zok {
 
 int pack_quest(const std::string& quest_path, const std::string& form, const std::string& out_path,
-               FileSystem& files, std::string_view key_material, std::string* error) {
+               FileSystem& files, std::string_view key_material, std::string* error,
+               std::string* warning) {
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return 1;
@@ -32,6 +34,14 @@ int pack_quest(const std::string& quest_path, const std::string& form, const std
   // data is changed only when it is a container).
   if (container.unwrap_container(*data, ContainerMode::QuestFile) != kNotContainer) {
     return fail(quest_path + ": is a qs2 container already; nothing written");
+  }
+  // A UTF-8 quest is published in Windows-1251, the character set of quest files that
+  // every player reads.
+  if (looks_like_utf8(*data)) {
+    if (uint32_t line = utf8_to_1251(*data); line != 0 && warning) {
+      *warning = quest_path + ":" + std::to_string(line) +
+                 ": characters that Windows-1251 lacks were replaced";
+    }
   }
 
   std::string packed;

@@ -72,7 +72,7 @@ inline std::optional<std::string> prepare_quest(std::string file, const SourceOp
     return std::nullopt;
   }
   if (options.qs1) qs1_scramble(file.data(), file.size());
-  convert_text(file.data(), file.size(), ConvertMode::FromFile, options.charset);
+  file_text_to_cp866(file, file_charset(file, options.charset));
   std::string t = std::string(1, '\0') + file + "\r\nend\r\n";
   std::vector<int> depth(t.size(), 0);
 
@@ -90,7 +90,7 @@ inline std::optional<std::string> prepare_quest(std::string file, const SourceOp
       pos = m + 7;
       continue;
     }
-    convert_text(t.data() + q + 1, close - q - 1, ConvertMode::FileName, options.charset);
+    convert_text(t.data() + q + 1, close - q - 1, ConvertMode::FileName, Charset::Windows1251);
     const std::string name = t.substr(q + 1, close - q - 1);
     const int level = depth[m] + 1;
     std::optional<std::string> content;
@@ -104,7 +104,7 @@ inline std::optional<std::string> prepare_quest(std::string file, const SourceOp
       continue;
     }
     if (options.qs1) qs1_scramble(content->data(), content->size());
-    convert_text(content->data(), content->size(), ConvertMode::FromFile, options.charset);
+    file_text_to_cp866(*content, file_charset(*content, options.charset));
     t.replace(m, close + 1 - m, *content);
     depth.erase(depth.begin() + static_cast<long>(m), depth.begin() + static_cast<long>(close + 1));
     depth.insert(depth.begin() + static_cast<long>(m), content->size(), level);
