@@ -118,12 +118,14 @@ struct Descriptor {
   }
 };
 
-// Writes all of bytes; false with errno set on failure. A signal that asks the
-// program to end stops it with EINTR.
-bool write_all(int fd, std::string_view bytes) {
+// Writes all of bytes; false with errno set on failure. With stop_on_signal, a signal
+// that asks the program to end stops it with EINTR (a file that replaces another is
+// then given up); without, the bytes are written all the same (a game log gets its
+// closing lines as the program ends).
+bool write_all(int fd, std::string_view bytes, bool stop_on_signal) {
   constexpr size_t kChunk = size_t{1} << 20;
   while (!bytes.empty()) {
-    if (stop_signal() != 0) {
+    if (stop_on_signal && stop_signal() != 0) {
       errno = EINTR;
       return false;
     }
@@ -179,7 +181,7 @@ class PosixOutputFile : public OutputFile {
   }
   bool write(std::string_view bytes) override {
     if (fd_ < 0) return false;
-    if (!write_all(fd_, bytes)) {
+    if (!write_all(fd_, bytes, false)) {
       ok_ = false;
       return false;
     }
@@ -315,7 +317,7 @@ class RealFileSystem : public FileSystem {
       return false;
     };
     if (keep_mode) ::fchmod(file.fd, own.st_mode & 0777);
-    if (!write_all(file.fd, bytes)) return give_up(errno);
+    if (!write_all(file.fd, bytes, true)) return give_up(errno);
     if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return give_up(errno);
     const int fd = file.fd;
     file.fd = -1;
