@@ -145,6 +145,8 @@ class Console : public StyleHook {
   void wait_trace_key() { platform_.read_key(WaitKind::Trace); }
 
   static constexpr uint8_t kPageLines = 24;
+  // The lines of a page: kPageLines, one fewer when the player sees only 24 rows.
+  uint32_t page_lines() const;
 
   // ---- Buttons and menus ----
   // Fills the next slot (callers keep to 25; further calls are ignored).

@@ -190,14 +190,23 @@ void Console::line_end_steps(uint32_t delay) {
   if (delay != 0) platform_.delay_ms(delay);
 }
 
+uint32_t Console::page_lines() const {
+  return platform_.shown_rows() >= kScreenRows ? kPageLines : kPageLines - 1;
+}
+
 // After a page of unread lines the player is asked to go on. Lines up to seen_mark_
 // count as read; after the prompt line_count_ starts again from 0, so with a mark of
-// 10 every page holds 34 line ends.
+// 10 every page holds 34 line ends. A page holds page_lines(), so that on a terminal
+// of 24 rows its first line is still shown at the prompt; the prompt then stands on
+// the cursor's row when that is row 24 (a screen cleared just before the page), where
+// the 24 rows shown begin with row 1.
 void Console::page_check() {
-  if (line_count_ - seen_mark_ != kPageLines) return;
+  // Beyond the page only when the terminal has just become shorter.
+  if (line_count_ < seen_mark_ || line_count_ - seen_mark_ < page_lines()) return;
   static const std::string prompt = utf8_to_cp866("[дальше]");
   ScreenModel& s = screen();
-  s.move_to(kPromptColumn, kScreenRows);
+  const int row = page_lines() == kPageLines ? kScreenRows : std::max(s.row(), kScreenRows - 1);
+  s.move_to(kPromptColumn, row);
   s.set_attr(kPromptAttr);
   s.write(prompt);
   platform_.read_key(WaitKind::PagePrompt);  // any key, also none when the keyboard is gone

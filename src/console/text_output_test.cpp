@@ -5,6 +5,7 @@
 
 #include "console/console_test_support.hpp"
 #include "platform/keys.hpp"
+#include "platform/terminal_render.hpp"
 
 namespace zok {
 namespace {
@@ -209,6 +210,50 @@ TEST(TextOutput, PagePromptAfterAPageOfUnreadLines) {
   EXPECT_TRUE(b.console.paged());
   for (int i = 1; i <= 24; ++i) b.console.print_line("more");
   EXPECT_EQ(b.platform.reads.size(), 2u);
+}
+
+// A terminal of 24 rows shows the rows around the cursor: at the prompt the first line
+// of the page must still be among them, whether the screen had scrolled or had just
+// been cleared.
+TEST(TextOutput, OnTwentyFourRowsAPageIsOneLineShorter) {
+  for (bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "a cleared screen" : "a scrolled screen");
+    Bench b;
+    b.platform.rows = 24;
+    if (!cleared) {
+      for (int i = 0; i < 30; ++i) b.screen().write("before\r\n");
+    }
+    std::vector<int> shown_first_row;  // the first row a 24-row terminal shows
+    std::vector<int> prompt_row;
+    b.platform.at_read = [&] {
+      shown_first_row.push_back(first_shown_row(24, b.screen().row()));
+      prompt_row.push_back(b.screen().row());
+    };
+    b.keys({key::kSpace, key::kSpace});
+    for (int i = 1; i <= 30; ++i) b.console.print_line("line " + std::to_string(i));
+    ASSERT_EQ(b.platform.reads.size(), 1u);
+    EXPECT_EQ(b.console.line_count(), 7u);  // 23 lines, then 7 more
+    const int first_line_row = cleared ? 1 : 2;
+    EXPECT_EQ(prompt_row[0], cleared ? 24 : 25);
+    EXPECT_LE(shown_first_row[0], first_line_row);
+    // The next lines go on below the prompt's row as usual.
+    for (int i = 31; i <= 46; ++i) b.console.print_line("line " + std::to_string(i));
+    ASSERT_EQ(b.platform.reads.size(), 2u);
+    EXPECT_EQ(prompt_row[1], 25);
+    EXPECT_EQ(b.row(2), "line 24");
+    EXPECT_EQ(shown_first_row[1], 2);
+  }
+}
+
+// A terminal that becomes shorter while a page is under way prompts at once.
+TEST(TextOutput, ATerminalMadeShorterPromptsAtOnce) {
+  Bench b;
+  b.keys({key::kSpace});
+  for (int i = 0; i < 23; ++i) b.console.end_line();
+  EXPECT_TRUE(b.platform.reads.empty());
+  b.platform.rows = 24;
+  b.console.end_line();
+  EXPECT_EQ(b.platform.reads.size(), 1u);
 }
 
 TEST(TextOutput, LinesUpToTheMarkCountAsRead) {

@@ -24,6 +24,7 @@
 #include "platform/interactive_platform.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
+#include "platform/stop_signal.hpp"
 #include "source/pack.hpp"
 #include "source/qs2_key.hpp"
 
@@ -80,12 +81,15 @@ struct Run {
 
 // Ends the run on its platform: completes the transcript and writes the pending
 // error of the key script or step limit, or gives the terminal back. Returns the exit
-// status: the one the platform imposes (2 or 3), otherwise `status`.
+// status: the one the platform imposes (2 or 3), 128 and the signal's number when
+// Ctrl-C, SIGTERM or SIGHUP ended terminal play (130, 143, 129, as shells expect),
+// otherwise `status`.
 int finish(Run& run, int status) {
   if (run.scripted) {
     if (auto imposed = run.scripted->finish()) status = *imposed;
   }
   run.platform.reset();
+  if (int signal = stop_signal()) status = 128 + signal;
   return status;
 }
 
@@ -169,6 +173,15 @@ int start_up(Run& run, int argc, char** argv) {
     run.scripted = scripted.get();
     run.platform = std::move(scripted);
   } else {
+    std::string why;
+    if (!interactive_play_possible(&why)) {
+      // Without arguments the help is wanted: as text, for a pipe or a dumb terminal.
+      if (dos_arguments.empty()) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+      }
+      return usage_error(why);
+    }
     run.platform = open_interactive_platform({long_options.record_path, seed}, &error);
     if (!run.platform) return usage_error(error);
   }

@@ -24,6 +24,7 @@ class FakePlatform : public Platform {
   uint32_t clock = 0;                  // in 1/91 s
   uint32_t delayed_ms = 0;             // the sum of all delays
   bool is_closed = false;
+  int rows = kScreenRows;              // the rows the player sees (shown_rows)
 
   uint16_t read_key(WaitKind kind) override {
     if (is_closed || keys.empty()) {
@@ -60,6 +61,7 @@ class FakePlatform : public Platform {
   }
   int64_t calendar_now() override { return 1'700'000'000; }
   void present() override {}
+  int shown_rows() const override { return rows; }
 
  protected:
   void write_error_output(std::string_view line) override { reports.emplace_back(line); }

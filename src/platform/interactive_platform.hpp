@@ -19,6 +19,11 @@ struct InteractiveOptions {
   uint32_t seed = 0;
 };
 
+// Whether interactive play can start here (natively: standard input and output are a
+// terminal that can move the cursor); false with the reason in *why (one line)
+// otherwise.
+bool interactive_play_possible(std::string* why);
+
 // The platform of interactive play; nullptr with the usage error in *error (one line)
 // when play cannot start here.
 std::unique_ptr<Platform> open_interactive_platform(const InteractiveOptions& options,

@@ -95,10 +95,30 @@ std::optional<uint16_t> key_for_char(char32_t ch) {
 }
 
 std::optional<uint16_t> key_for_name(std::string_view name) {
+  auto same = [](std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      char x = a[i], y = b[i];
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+      if (x != y) return false;
+    }
+    return true;
+  };
   for (const NamedKey& k : kNamedKeys) {
-    if (k.name == name) return k.code;
+    if (same(k.name, name)) return k.code;
   }
   return std::nullopt;
+}
+
+std::string key_names() {
+  std::string names;
+  for (const NamedKey& k : kNamedKeys) {
+    if (k.name.size() > 1 && k.name[0] == 'F' && k.name != "F1" && k.name != "F10") continue;
+    if (!names.empty()) names += k.name == "F10" ? ".." : " ";
+    names += k.name;
+  }
+  return names;
 }
 
 std::string script_item_for(uint16_t code) {

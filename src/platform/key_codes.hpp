@@ -20,9 +20,13 @@ namespace zok {
 // that no key types (control characters, box drawing, letters outside Russian).
 std::optional<uint16_t> key_for_char(char32_t ch);
 
-// The named keys of key scripts, spelt exactly so: Enter Esc Tab Backspace Space Up
-// Down Left Right Home End PgUp PgDn Insert Delete F1..F10. nullopt for any other.
+// The named keys of key scripts, in any case (enter is Enter): Enter Esc Tab Backspace
+// Space Up Down Left Right Home End PgUp PgDn Insert Delete F1..F10. nullopt for any
+// other.
 std::optional<uint16_t> key_for_name(std::string_view name);
+
+// The names of key_for_name as one line: "Enter Esc Tab ... Delete F1..F10".
+std::string key_names();
 
 // The key-script item that gives back exactly this code: the named key whose code it
 // is, else the single character (UTF-8) whose key_for_char is exactly this code,

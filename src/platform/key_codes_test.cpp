@@ -70,7 +70,12 @@ TEST(KeyForName, NamesAndTheirCodes) {
       {"F5", 0x3F00},    {"F9", 0x4300},   {"F10", 0x4400},
   };
   for (const Case& c : cases) EXPECT_EQ(key_for_name(c.name), std::optional<uint16_t>(c.code)) << c.name;
-  for (const char* bad : {"", "enter", "ENTER", "F0", "F11", "Enter ", "u", "wait"}) {
+  // Any case will do.
+  EXPECT_EQ(key_for_name("enter"), key_for_name("Enter"));
+  EXPECT_EQ(key_for_name("ENTER"), key_for_name("Enter"));
+  EXPECT_EQ(key_for_name("pgup"), key_for_name("PgUp"));
+  EXPECT_EQ(key_for_name("f1"), key_for_name("F1"));
+  for (const char* bad : {"", "Entr", "F0", "F11", "Enter ", "u", "wait", "Ёnter"}) {
     EXPECT_FALSE(key_for_name(bad)) << bad;
   }
 }

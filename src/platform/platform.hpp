@@ -52,6 +52,10 @@ class Platform {
   // Makes what the screen model holds visible (the terminal redraws what changed).
   virtual void present() = 0;
 
+  // How many rows of the screen the player sees at once: all 25, or 24 on a terminal
+  // of 24 rows (the rows around the cursor).
+  virtual int shown_rows() const { return kScreenRows; }
+
   // Where the player's attention is while a menu waits (the first cell of the
   // highlighted button): the terminal puts its hidden cursor there so that screen
   // readers follow the choice. Cleared by the next key read.

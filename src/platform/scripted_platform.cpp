@@ -98,7 +98,8 @@ ScriptItem parse_item(std::string_view text, int line) {
     if (ch && pos == text.size()) {
       if (keys_for_text(text, item.keys, error)) return item;
     } else {
-      error = "unknown item \"" + escape_controls(text) + "\"";
+      error = "unknown item \"" + escape_controls(text) + "\" (the items: " + key_names() +
+              ", one character, type TEXT, key 0xHHHH, wait)";
     }
   }
   item.kind = ScriptItem::Kind::Error;

@@ -32,7 +32,12 @@ TEST(KeyScript, ItemsOfOneLine) {
       {"key 0XfF", Kind::Keys, {0x00FF}, ""},
       {"key 0x0", Kind::Keys, {0x0000}, ""},
       {"wait", Kind::Wait, {}, ""},
-      {"enter", Kind::Error, {}, "unknown item \"enter\""},
+      {"enter", Kind::Keys, {0x1C0D}, ""},
+      {"PGDN", Kind::Keys, {0x5100}, ""},
+      {"f10", Kind::Keys, {0x4400}, ""},
+      {"Entr", Kind::Error, {},
+       "unknown item \"Entr\" (the items: Enter Esc Tab Backspace Space Up Down Left Right Home "
+       "End PgUp PgDn Insert Delete F1..F10, one character, type TEXT, key 0xHHHH, wait)"},
       {"Wait", Kind::Error, {}, "unknown item"},
       {"type", Kind::Error, {}, "unknown item \"type\""},
       {"uu", Kind::Error, {}, "unknown item \"uu\""},
@@ -61,7 +66,7 @@ TEST(KeyScript, ErrorsShowControlCharactersEscaped) {
   static constexpr char kScript[] = "Enter\nab\0c\n\x01\nkey 0x\x1B[2J\n";
   auto items = parse_key_script(std::string(kScript, sizeof kScript - 1));
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(items[1].error, "unknown item \"ab\\x00c\"");
+  EXPECT_EQ(items[1].error.rfind("unknown item \"ab\\x00c\" (the items: ", 0), 0u);
   EXPECT_EQ(items[2].error, "no key types the character \"\\x01\"");
   EXPECT_EQ(items[3].error, "malformed key code \"0x\\x1B[2J\" (write key 0xHHHH)");
 
@@ -216,7 +221,8 @@ TEST(ScriptedPlatform, BadLineStopsTheRunWhereItStands) {
   EXPECT_TRUE(r.p.closed());
   EXPECT_EQ(r.p.clock91(), 0u);
   EXPECT_EQ(r.p.finish(), 2);
-  EXPECT_EQ(r.err.str(), "zok_dos: key script line 3: unknown item \"bogus line\"\n");
+  EXPECT_EQ(r.err.str().rfind("zok_dos: key script line 3: unknown item \"bogus line\" (the items: ", 0),
+            0u);
 }
 
 TEST(ScriptedPlatform, StepLimit) {

@@ -68,18 +68,43 @@ SCREEN* as_screen(void* p) { return static_cast<SCREEN*>(p); }
 bool TerminalPlatform::interrupted() { return stop_signal() != 0; }
 
 // Natively, interactive play is terminal play.
+bool interactive_play_possible(std::string* why) { return TerminalPlatform::usable(why); }
+
 std::unique_ptr<Platform> open_interactive_platform(const InteractiveOptions& options,
                                                     std::string* error) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    *error =
-        "terminal play needs a terminal on standard input and output; "
-        "--keys=FILE plays without one";
-    return nullptr;
-  }
   TerminalOptions terminal_options;
   terminal_options.record_path = options.record_path;
   terminal_options.seed = options.seed;
   return TerminalPlatform::open(terminal_options, error);
+}
+
+bool TerminalPlatform::usable(std::string* why) {
+  auto refuse = [why](std::string message) {
+    if (why) *why = std::move(message) + "; --keys=FILE plays without one";
+    return false;
+  };
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return refuse("terminal play needs a terminal on standard input and output");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    return refuse("terminal play needs TERM to name a terminal that can move the cursor (TERM is not set)");
+  }
+  // Asked on its own, since curses keeps memory it never frees when it starts on a
+  // terminal type that it does not know.
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
+    return refuse(std::string("terminal play needs TERM to name a terminal that can move the cursor (TERM=\"") +
+                  term + "\" is not known here)");
+  }
+  const char* move = tigetstr("cup");
+  const bool moves = move != nullptr && move != reinterpret_cast<char*>(-1) && *move != '\0';
+  del_curterm(cur_term);
+  if (!moves) {
+    return refuse(std::string("terminal play needs a terminal that can move the cursor, and TERM=\"") +
+                  term + "\" cannot");
+  }
+  return true;
 }
 
 std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& options,
@@ -88,18 +113,9 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
     if (error) *error = std::move(message);
     return std::unique_ptr<TerminalPlatform>();
   };
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    return fail("standard input and output must be a terminal");
-  }
   use_utf8_locale();
-  // Asked first on its own, since curses keeps memory it never frees when it starts on
-  // a terminal type that it does not know.
-  int setup_error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) {
-    const char* term = std::getenv("TERM");
-    return fail(std::string("unknown terminal type \"") + (term ? term : "") + "\"");
-  }
-  del_curterm(cur_term);
+  std::string why;
+  if (!usable(&why)) return fail(why);
 
   std::unique_ptr<TerminalPlatform> p(new TerminalPlatform());
   if (options.record_path) {
@@ -135,6 +151,8 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
   }
   const char* rmcup = tigetstr("rmcup");
   p->alternate_screen_ = rmcup && rmcup != reinterpret_cast<char*>(-1) && *rmcup;
+
+  p->can_blink_ = (termattrs() & A_BLINK) != 0;
 
   const char* no_color = std::getenv("NO_COLOR");
   bool want_color = !(no_color && *no_color);
@@ -229,6 +247,7 @@ void TerminalPlatform::check_size() {
   int rows = getmaxy(stdscr);
   int cols = getmaxx(stdscr);
   too_small_ = rows < kMinTermRows || cols < kMinTermCols;
+  shown_rows_ = std::clamp(rows, kMinTermRows, kScreenRows);
 }
 
 void TerminalPlatform::draw_notice() {
@@ -271,8 +290,9 @@ void TerminalPlatform::present() {
       const Cell& c = cells[x];
       uint32_t key = c.ch | (uint32_t{c.attr} << 8);
       if (drawn_[y][x] == key) continue;
-      CellLook look = look_for(c.attr, depth_, base);
-      attr_t attrs = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL);
+      CellLook look = look_for(c.attr, depth_, base, can_blink_);
+      attr_t attrs = (look.bold ? A_BOLD : A_NORMAL) | (look.reverse ? A_REVERSE : A_NORMAL) |
+                     (look.blink ? A_BLINK : A_NORMAL) | (look.underline ? A_UNDERLINE : A_NORMAL);
       wchar_t text[2] = {glyphs_[c.ch], L'\0'};
       cchar_t cc;
       setcchar(&cc, text, attrs, look.pair, nullptr);

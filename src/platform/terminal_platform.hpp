@@ -28,10 +28,14 @@ struct TerminalOptions {
 
 class TerminalPlatform : public Platform {
  public:
+  // Whether terminal play can run here: standard input and output are a terminal
+  // that TERM names and that can move the cursor (not "dumb", not an unset TERM).
+  // false with a one-line reason in *why otherwise.
+  static bool usable(std::string* why);
+
   // Takes over the terminal on standard input and output. nullptr with a one-line
-  // reason in *error when standard input or output is not a terminal, the terminal
-  // cannot be used, or the record file cannot be created ("FILE: message"). Only one
-  // may be open at a time.
+  // reason in *error when the terminal is not usable, cannot be started, or the record
+  // file cannot be created ("FILE: message"). Only one may be open at a time.
   static std::unique_ptr<TerminalPlatform> open(const TerminalOptions& options,
                                                 std::string* error);
 
@@ -61,6 +65,7 @@ class TerminalPlatform : public Platform {
   int64_t calendar_now() override;
 
   void present() override;
+  int shown_rows() const override { return shown_rows_; }
   void set_focus(int col, int row) override;
 
  protected:
@@ -95,6 +100,8 @@ class TerminalPlatform : public Platform {
   int early_errors_ = 0;  // reads that failed before their timeout, one after another
   bool alternate_screen_ = false;
   bool too_small_ = false;
+  int shown_rows_ = kScreenRows;  // the terminal's rows, at most the screen's
+  bool can_blink_ = false;        // the terminal shows blinking text
   bool notice_drawn_ = false;
   ColorDepth depth_ = ColorDepth::Mono;
   std::array<wchar_t, 256> glyphs_{};

@@ -48,10 +48,14 @@ short curses_color(int pc, ColorDepth depth) {
 
 // Pairs are numbered by background row and foreground, turned so that light grey on
 // black (attribute 7) is pair 0.
-CellLook look_for(uint8_t attr, ColorDepth depth, uint8_t base_background) {
+CellLook look_for(uint8_t attr, ColorDepth depth, uint8_t base_background, bool can_blink) {
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
   CellLook look;
+  if (attr & 0x80) {
+    look.blink = can_blink;
+    look.underline = !can_blink;
+  }
   if (depth == ColorDepth::Mono) {
     look.bold = (fg & 8) != 0;
     look.reverse = bg != (base_background & 7);

@@ -37,16 +37,20 @@ struct CellLook {
   short pair = 0;
   bool bold = false;
   bool reverse = false;
+  bool blink = false;
+  bool underline = false;
   bool operator==(const CellLook&) const = default;
 };
 
-// The look of a PC attribute (foreground bits 0-3, background bits 4-6; the blink bit
-// is not shown). Pair 0 is light grey on black, the screen's starting attribute 7, so
-// that the terminal's pair 0 (set with assume_default_colors) serves it. In Mono a
-// bright foreground is bold and a background other than `base_background` (the
-// screen's usual one, see dominant_background) is reverse video, which keeps a menu's
-// highlight bar and the page prompt visible.
-CellLook look_for(uint8_t attr, ColorDepth depth, uint8_t base_background);
+// The look of a PC attribute (foreground bits 0-3, background bits 4-6, blink bit 7).
+// Pair 0 is light grey on black, the screen's starting attribute 7, so that the
+// terminal's pair 0 (set with assume_default_colors) serves it. In Mono a bright
+// foreground is bold and a background other than `base_background` (the screen's
+// usual one, see dominant_background) is reverse video, which keeps a menu's highlight
+// bar and the page prompt visible. The blink bit blinks on a terminal that can blink
+// (`can_blink`) and is underlined on one that cannot, so that two attributes that
+// differ only in it (a menu's highlight in 206 over buttons in 78) never look alike.
+CellLook look_for(uint8_t attr, ColorDepth depth, uint8_t base_background, bool can_blink);
 
 // The colours of pair `pair` (1 .. color_pair_count - 1, and 0) at a colour depth.
 PairColors pair_colors(int pair, ColorDepth depth);

@@ -29,7 +29,7 @@ TEST(TerminalRender, EveryAttributeHasItsOwnPair) {
     std::set<short> pairs;
     for (int attr = 0; attr < 128; ++attr) {
       SCOPED_TRACE(attr);
-      CellLook look = look_for(static_cast<uint8_t>(attr), depth, 0);
+      CellLook look = look_for(static_cast<uint8_t>(attr), depth, 0, true);
       ASSERT_GE(look.pair, 0);
       ASSERT_LT(look.pair, color_pair_count(depth));
       PairColors colors = pair_colors(look.pair, depth);
@@ -38,25 +38,42 @@ TEST(TerminalRender, EveryAttributeHasItsOwnPair) {
       EXPECT_EQ(look.bold, depth == ColorDepth::Eight && (attr & 8) != 0);
       EXPECT_FALSE(look.reverse);
       if ((attr & 15) == (attr & fg_mask)) pairs.insert(look.pair);
-      // The blink bit does not change the look.
-      EXPECT_EQ(look_for(static_cast<uint8_t>(attr | 0x80), depth, 0), look);
+      EXPECT_FALSE(look.blink || look.underline);
     }
     EXPECT_EQ(static_cast<int>(pairs.size()), color_pair_count(depth));
-    EXPECT_EQ(look_for(7, depth, 0).pair, 0);
+    EXPECT_EQ(look_for(7, depth, 0, true).pair, 0);
+  }
+}
+
+// The blink bit keeps the colours and adds blinking, or underlining where the
+// terminal cannot blink: a highlight in 206 over buttons in 78 is always seen.
+TEST(TerminalRender, BlinkBitIsShown) {
+  for (ColorDepth depth :
+       {ColorDepth::Mono, ColorDepth::Eight, ColorDepth::Sixteen, ColorDepth::Palette256}) {
+    for (bool can_blink : {true, false}) {
+      SCOPED_TRACE(static_cast<int>(depth) * 2 + can_blink);
+      CellLook button = look_for(78, depth, 0, can_blink);
+      CellLook highlight = look_for(206, depth, 0, can_blink);
+      EXPECT_NE(highlight, button);
+      EXPECT_EQ(highlight.blink, can_blink);
+      EXPECT_EQ(highlight.underline, !can_blink);
+      highlight.blink = highlight.underline = false;
+      EXPECT_EQ(highlight, button);
+    }
   }
 }
 
 TEST(TerminalRender, PcColoursInTerminalColours) {
   // Yellow on blue (0x1E): ANSI yellow is 3, ANSI blue 4.
-  PairColors eight = pair_colors(look_for(0x1E, ColorDepth::Eight, 0).pair, ColorDepth::Eight);
+  PairColors eight = pair_colors(look_for(0x1E, ColorDepth::Eight, 0, true).pair, ColorDepth::Eight);
   EXPECT_EQ(eight.fg, 3);
   EXPECT_EQ(eight.bg, 4);
-  EXPECT_TRUE(look_for(0x1E, ColorDepth::Eight, 0).bold);
-  PairColors sixteen = pair_colors(look_for(0x1E, ColorDepth::Sixteen, 0).pair, ColorDepth::Sixteen);
+  EXPECT_TRUE(look_for(0x1E, ColorDepth::Eight, 0, true).bold);
+  PairColors sixteen = pair_colors(look_for(0x1E, ColorDepth::Sixteen, 0, true).pair, ColorDepth::Sixteen);
   EXPECT_EQ(sixteen.fg, 11);
   EXPECT_EQ(sixteen.bg, 4);
   // The 256-colour palette has the PC's own shades: brown (0xAA5500) and light grey.
-  PairColors pc = pair_colors(look_for(0x76, ColorDepth::Palette256, 0).pair, ColorDepth::Palette256);
+  PairColors pc = pair_colors(look_for(0x76, ColorDepth::Palette256, 0, true).pair, ColorDepth::Palette256);
   EXPECT_EQ(pc.fg, 130);
   EXPECT_EQ(pc.bg, 248);
   EXPECT_EQ(curses_color(0, ColorDepth::Palette256), 16);
@@ -82,7 +99,7 @@ TEST(TerminalRender, WithoutColoursHighlightsStayVisible) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attr) * 16 + c.base);
-    CellLook look = look_for(c.attr, ColorDepth::Mono, c.base);
+    CellLook look = look_for(c.attr, ColorDepth::Mono, c.base, true);
     EXPECT_EQ(look.pair, 0);
     EXPECT_EQ(look.bold, c.bold);
     EXPECT_EQ(look.reverse, c.reverse);

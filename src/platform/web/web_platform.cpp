@@ -72,6 +72,12 @@ int wait_code(WaitKind kind) { return static_cast<int>(kind) + 1; }
 
 }  // namespace
 
+// The page is always there to play on.
+bool interactive_play_possible(std::string* why) {
+  (void)why;
+  return true;
+}
+
 std::unique_ptr<Platform> open_interactive_platform(const InteractiveOptions& options,
                                                     std::string* error) {
   if (options.record_path) {
