@@ -1,24 +1,38 @@
 # Thin targets over CMake. `make play` builds a release binary and plays the bundled
-# quest; `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test, the web player's in Chromium included; `make screenshots` remakes
-# the pictures of the documentation; `make web` builds the web player into build/web
-# and `make web-serve` serves it.
+# quest (or QUEST=FILE); `make install` puts the program, its manual page and the
+# bundled quest under PREFIX (DESTDIR before it, for packaging); `make test` builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, the web
+# player's in Chromium included; `make screenshots` remakes the pictures of the
+# documentation; `make web` builds the web player into build/web and `make web-serve`
+# serves it.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 QUEST ?= examples/quest.qst
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all play build test bench fuzz screenshots clean deps web web-serve
+.PHONY: all play build install uninstall test bench fuzz screenshots clean deps web web-serve
 
 all: build
 
 deps:
 	@./tools/install-deps.sh
 
-build: deps
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF >/dev/null
-	cmake --build build/release -j$(JOBS) --target zok_dos
+# Only what playing needs (no test or benchmark libraries); the compiler's output is
+# shown only when the build fails.
+build:
+	@./tools/install-deps.sh play
+	@mkdir -p build/release
+	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF >build/release/configure.log 2>&1 || { cat build/release/configure.log; exit 1; }
+	@cmake --build build/release -j$(JOBS) --target zok_dos >build/release/build.log 2>&1 || { cat build/release/build.log; exit 1; }
 
 play: build
-	@if [ -f "$(QUEST)" ]; then ./build/release/zok_dos "$(QUEST)"; else ./build/release/zok_dos; fi
+	@./build/release/zok_dos "$(QUEST)"
+
+install: build
+	@./tools/install.sh install "$(DESTDIR)" "$(PREFIX)" build/release/zok_dos
+
+uninstall:
+	@./tools/install.sh uninstall "$(DESTDIR)" "$(PREFIX)"
 
 test: deps web build/web-test/node_modules/.package-lock.json
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
@@ -27,7 +41,8 @@ test: deps web build/web-test/node_modules/.package-lock.json
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-bench: deps web
+bench: web
+	@./tools/install-deps.sh bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_BENCH=ON >/dev/null
 	cmake --build build/bench -j$(JOBS)
 	@if [ -x bench/run.sh ]; then bench/run.sh build/bench; else echo "no benchmarks yet"; fi
