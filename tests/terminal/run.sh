@@ -11,10 +11,10 @@ prog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 only=${2:-}
 command -v tmux >/dev/null || { echo "tmux is not installed: terminal cases skipped"; exit 77; }
 work=$(mktemp -d)
-# Each case has a tmux server of its own.
+# Each case has a tmux server of its own, its socket in the work folder.
 round=0
-server=zok-terminal-$$-0
-tm() { tmux -L "$server" -f /dev/null "$@" 2>/dev/null; }
+server=$work/tmux-0
+tm() { tmux -S "$server" -f /dev/null "$@" 2>/dev/null; }
 trap 'tm kill-server; rm -rf "$work"' EXIT
 pass=0
 fail=0
@@ -26,7 +26,7 @@ start() {
   rm -f "$work/status" "$work/stty"
   tm kill-server
   round=$((round + 1))
-  server=zok-terminal-$$-$round
+  server=$work/tmux-$round
   tm new-session -d -x "${2:-80}" -y "${3:-24}" -c "$work" \
     "$1; echo \$? > status; stty -a > stty; sleep 30"
 }
