@@ -17,8 +17,11 @@
 
 namespace zok {
 
-// What a key read waits for; scripted play names it in its snapshots.
-enum class WaitKind { Menu, TimedMenu, PagePrompt, AnyKey, Input, Question, Trace };
+// What a key read waits for; scripted play names it in its snapshots. Help and
+// ScrollBack are the key help and the earlier rows shown over the screen.
+enum class WaitKind {
+  Menu, TimedMenu, PagePrompt, AnyKey, Input, Question, Trace, Help, ScrollBack
+};
 
 // Console, keyboard and clocks.
 class Platform {

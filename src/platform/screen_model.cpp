@@ -33,6 +33,13 @@ void ScreenModel::line_feed() {
     return;
   }
   if (observer_) observer_->row_scrolled_off(rows_[0]);
+  if (scrolled_.size() < kScrollBackRows) {
+    if (scrolled_.empty()) scrolled_.reserve(kScrollBackRows);  // 160 KB, once
+    scrolled_.push_back(rows_[0]);
+  } else {
+    scrolled_[scrolled_first_] = rows_[0];
+    scrolled_first_ = (scrolled_first_ + 1) % kScrollBackRows;
+  }
   std::move(rows_.begin() + 1, rows_.end(), rows_.begin());
   rows_[kScreenRows - 1].fill(Cell{' ', attr_});
 }
@@ -56,6 +63,17 @@ void ScreenModel::paint(int first, int last, int row, uint8_t attr) {
   last = std::min(last, kScreenCols);
   ++version_;
   for (int c = first; c <= last; ++c) rows_[row - 1][c - 1].attr = attr;
+}
+
+void ScreenModel::show_page(const ScreenPage& page) {
+  ++version_;
+  page_ = page;
+  page_shown_ = true;
+}
+
+void ScreenModel::hide_page() {
+  ++version_;
+  page_shown_ = false;
 }
 
 void ScreenModel::move_to(int col, int row) {

@@ -2,11 +2,15 @@
 // The 80x25 text screen as the PC colour text console keeps it: cells of one CP866
 // character and one attribute, a cursor (columns 1-80, rows 1-25) and its shape.
 // Pure code, no I/O: the terminal backend draws it and the scripted backend writes
-// transcripts of it. A row that scrolls off the top is handed to the observer.
+// transcripts of it. A row that scrolls off the top is handed to the observer and
+// kept in the scroll-back (the last kScrollBackRows rows). A page can be shown over
+// the screen (the key help, earlier rows) without touching what the screen holds.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zok {
 
@@ -22,6 +26,10 @@ inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
 
 using ScreenRow = std::array<Cell, kScreenCols>;
+using ScreenPage = std::array<ScreenRow, kScreenRows>;
+
+// How many of the rows that scrolled off the top the model keeps.
+inline constexpr size_t kScrollBackRows = 1000;
 
 // Told of every row that leaves the top of the screen, at the moment it leaves.
 class ScrollObserver {
@@ -57,10 +65,27 @@ class ScreenModel {
   int row() const { return row_; }
 
   void set_cursor_shape(CursorShape shape) { shape_ = shape; }
-  CursorShape cursor_shape() const { return shape_; }
+  // The shape the cursor is shown in (hidden while a page is shown over the screen).
+  CursorShape cursor_shape() const { return page_shown_ ? CursorShape::Hidden : shape_; }
 
-  const Cell& at(int col, int row) const { return rows_[row - 1][col - 1]; }
-  const ScreenRow& row_cells(int row) const { return rows_[row - 1]; }
+  // What the screen shows: its cells, or the page shown over it.
+  const Cell& at(int col, int row) const { return shown()[row - 1][col - 1]; }
+  const ScreenRow& row_cells(int row) const { return shown()[row - 1]; }
+
+  // A page over the screen: until hide_page, at(), row_cells() and cursor_shape()
+  // (hidden) describe the page, so that every backend shows it. What the screen holds,
+  // its cursor and its attribute stay exactly as they were, and writing goes on to
+  // the screen underneath.
+  void show_page(const ScreenPage& page);
+  void hide_page();
+  bool page_shown() const { return page_shown_; }
+
+  // The rows that scrolled off the top, oldest first: at most kScrollBackRows, the
+  // newest of them last. Clearing the screen does not touch them.
+  size_t scrolled_count() const { return scrolled_.size(); }
+  const ScreenRow& scrolled_row(size_t index) const {
+    return scrolled_[(scrolled_first_ + index) % scrolled_.size()];
+  }
 
   void set_scroll_observer(ScrollObserver* observer) { observer_ = observer; }
 
@@ -69,14 +94,21 @@ class ScreenModel {
 
  private:
   void line_feed();
+  const ScreenPage& shown() const { return page_shown_ ? page_ : rows_; }
 
-  std::array<ScreenRow, kScreenRows> rows_;
+  ScreenPage rows_;
   int col_ = 1;
   int row_ = 1;
   uint8_t attr_ = 7;
   CursorShape shape_ = CursorShape::Underline;
   ScrollObserver* observer_ = nullptr;
   uint64_t version_ = 0;
+  ScreenPage page_;
+  bool page_shown_ = false;
+  // A ring of rows: once full, scrolled_first_ is the oldest and the next row
+  // replaces it.
+  std::vector<ScreenRow> scrolled_;
+  size_t scrolled_first_ = 0;
 };
 
 }  // namespace zok

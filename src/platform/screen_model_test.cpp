@@ -94,5 +94,59 @@ TEST(ScreenModel, PaintChangesAttributesOnlyAndClips) {
   EXPECT_EQ(s.col(), 13);
 }
 
+std::string scrolled_text(const ScreenModel& s, size_t index) {
+  std::string t;
+  for (const Cell& c : s.scrolled_row(index)) t.push_back(static_cast<char>(c.ch));
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
+
+// Rows that leave the top are kept, oldest first, up to the last kScrollBackRows;
+// clearing the screen leaves them alone.
+TEST(ScreenModel, KeepsTheRowsThatScrolledOff) {
+  ScreenModel s;
+  s.write("first");
+  for (int i = 0; i < 24; ++i) s.write("\n");
+  ASSERT_EQ(s.scrolled_count(), 0u);
+  s.write("\r\n");
+  ASSERT_EQ(s.scrolled_count(), 1u);
+  EXPECT_EQ(scrolled_text(s, 0), "first");
+  // 1005 rows more: the top row leaves at each line end, so the 24 blank rows below
+  // "first" leave before row 0 does, and rows 981-1004 stay on the screen.
+  for (size_t i = 0; i < kScrollBackRows + 5; ++i) s.write("row " + std::to_string(i) + "\r\n");
+  s.clear_screen();
+  ASSERT_EQ(s.scrolled_count(), kScrollBackRows);
+  EXPECT_EQ(scrolled_text(s, kScrollBackRows - 1), "row 980");
+  EXPECT_EQ(scrolled_text(s, 19), "row 0");
+  EXPECT_EQ(scrolled_text(s, 18), "");  // "first" and five blank rows are gone
+}
+
+// A page shown over the screen is what at() and row_cells() give, with the cursor
+// hidden; the screen underneath keeps its cells, cursor and attribute, and writes go
+// on to it.
+TEST(ScreenModel, APageOverTheScreen) {
+  ScreenModel s;
+  s.set_attr(0x1E);
+  s.write("live");
+  const uint64_t before = s.version();
+  ScreenPage page{};
+  for (auto& row : page) row.fill(Cell{' ', 7});
+  page[0][0] = Cell{'P', 0x70};
+  s.show_page(page);
+  EXPECT_TRUE(s.page_shown());
+  EXPECT_NE(s.version(), before);  // backends redraw
+  EXPECT_EQ(s.at(1, 1), (Cell{'P', 0x70}));
+  EXPECT_EQ(row_text(s, 1), "P");
+  EXPECT_EQ(s.cursor_shape(), CursorShape::Hidden);
+  EXPECT_EQ(s.col(), 5);
+  EXPECT_EQ(s.attr(), 0x1E);
+  s.write("!");
+  EXPECT_EQ(row_text(s, 1), "P");
+  s.hide_page();
+  EXPECT_FALSE(s.page_shown());
+  EXPECT_EQ(row_text(s, 1), "live!");
+  EXPECT_EQ(s.at(1, 1), (Cell{'l', 0x1E}));
+  EXPECT_EQ(s.cursor_shape(), CursorShape::Underline);
+}
+
 }  // namespace
 }  // namespace zok

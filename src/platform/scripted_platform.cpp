@@ -171,6 +171,8 @@ std::string_view wait_kind_name(WaitKind kind) {
     case WaitKind::Input: return "input";
     case WaitKind::Question: return "question";
     case WaitKind::Trace: return "trace";
+    case WaitKind::Help: return "help";
+    case WaitKind::ScrollBack: return "scroll-back";
   }
   return "key";
 }

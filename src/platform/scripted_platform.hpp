@@ -42,7 +42,7 @@ std::vector<ScriptItem> parse_key_script(std::string_view script);
 inline constexpr size_t kMaxScriptLine = 65536;
 
 // The name of what a key read waits for, as snapshots show it: "menu", "timed menu",
-// "page prompt", "anykey", "input", "question", "trace".
+// "page prompt", "anykey", "input", "question", "trace", "help", "scroll-back".
 std::string_view wait_kind_name(WaitKind kind);
 
 struct ScriptedOptions {

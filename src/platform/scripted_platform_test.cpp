@@ -383,6 +383,8 @@ TEST(ScriptedPlatform, WaitKindNames) {
   EXPECT_EQ(wait_kind_name(WaitKind::Input), "input");
   EXPECT_EQ(wait_kind_name(WaitKind::Question), "question");
   EXPECT_EQ(wait_kind_name(WaitKind::Trace), "trace");
+  EXPECT_EQ(wait_kind_name(WaitKind::Help), "help");
+  EXPECT_EQ(wait_kind_name(WaitKind::ScrollBack), "scroll-back");
 }
 
 }  // namespace
