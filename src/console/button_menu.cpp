@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "console/console.hpp"
-#include "platform/keys.hpp"
+#include "console/key_table.hpp"
 
 namespace zok {
 
@@ -9,42 +9,6 @@ namespace {
 
 constexpr uint8_t kPhantomAttr = 7;
 constexpr int kPhantomMarkLastColumn = 69;  // the mark is left out beyond this column
-
-// What a key does in a menu.
-enum class MenuAction : uint8_t {
-  None, Choose, Next, Previous, Inventory, UseItem, EndGame, LeaveNow, AuthorsToggle
-};
-
-// The keys of the menus. A key is matched by its whole code (scan code and
-// character, so Shift+U is not u), or by its character alone.
-enum class Match : uint8_t { Code, Character };
-struct MenuKey {
-  Match match;
-  uint16_t code;  // the whole code, or the character in the low byte
-  MenuAction action;
-};
-constexpr MenuKey kMenuKeys[] = {
-    {Match::Code, key::kEnter, MenuAction::Choose},
-    {Match::Code, key::kTab, MenuAction::Next},
-    {Match::Code, key::kDown, MenuAction::Next},
-    {Match::Code, key::kRight, MenuAction::Next},
-    {Match::Code, key::kUp, MenuAction::Previous},
-    {Match::Code, key::kLeft, MenuAction::Previous},
-    {Match::Code, key::kI, MenuAction::Inventory},
-    {Match::Code, key::kU, MenuAction::UseItem},
-    {Match::Code, key::kEsc, MenuAction::EndGame},
-    {Match::Code, key::kBackquote, MenuAction::LeaveNow},
-    // The authors' toggle of the trace and the full variable list (plain quests only).
-    {Match::Character, 'a', MenuAction::AuthorsToggle},
-};
-
-MenuAction menu_action(uint16_t code) {
-  for (const MenuKey& k : kMenuKeys) {
-    const bool match = k.match == Match::Code ? code == k.code : key::char_of(code) == k.code;
-    if (match) return k.action;
-  }
-  return MenuAction::None;
-}
 
 }  // namespace
 
@@ -131,20 +95,12 @@ Console::MenuRead Console::read_menu_key(bool timed, uint32_t deadline, uint32_t
     const int row = button_row(current);
     if (row >= 1) platform_.set_focus(buttons_.slots[current].first_column, row);
   }
-  if (timed) {
-    const std::optional<uint16_t> k = platform_.read_key_until(deadline, WaitKind::TimedMenu);
-    if (platform_.closed()) return MenuRead::Closed;
-    if (!k) return MenuRead::Deadline;
-    key = *k;
-    return MenuRead::Key;
-  }
-  key = platform_.read_key(WaitKind::Menu);
-  return platform_.closed() ? MenuRead::Closed : MenuRead::Key;
+  return read_key_in(timed ? WaitKind::TimedMenu : WaitKind::Menu, timed, deadline, key);
 }
 
 bool Console::authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t current,
                           MenuRead& read) {
-  if (menu_action(key) == MenuAction::AuthorsToggle) {
+  if (key_action(key, KeyPlace::Menu) == KeyAction::AuthorsToggle) {
     trace_ = !trace_;
     full_variables_ = !full_variables_;
     return true;
@@ -164,22 +120,28 @@ bool Console::authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t
 }
 
 // The highlight bar moves over the buttons (Tab, Down and Right forward, Up and Left
-// back, both round the ends); Enter chooses a button that is not a phantom; Esc, u,
-// i and backquote leave. For quests not read from a container, the authors' keys
-// work too (see set_authors_keys).
+// back, both round the ends; Home and End to the ends); Enter chooses a button that
+// is not a phantom, and so does its number 1-9; Esc, i, u and backquote leave; F1 and
+// PgUp show their views over the menu. For quests not read from a container, the
+// authors' keys work too (see set_authors_keys).
 MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
   restore_hidden_keys();
   const uint32_t count = buttons_.count;
   menu_cursor_row_ = screen().row();
   uint32_t current = count == 0 ? 0 : std::min(initial, count - 1);
   MenuResult result;
-  for (;;) {
+  for (bool done = false; !done;) {
     if (current < count) paint_button(current, styles_.cursor);
     uint16_t key = 0;
     MenuRead read = read_menu_key(timed, deadline, current, key);
     if (read == MenuRead::Key && authors_keys_ && authors_key(key, timed, deadline, current, read))
       key = 0;
     if (current < count) paint_button(current, styles_.button);
+    KeyAction action = read == MenuRead::Key ? key_action(key, KeyPlace::Menu) : KeyAction::None;
+    if (action == KeyAction::KeyHelp || action == KeyAction::ScrollBack) {
+      read = show_view(action, timed, deadline);
+      action = KeyAction::None;  // the key that ended the view does nothing more
+    }
     if (read == MenuRead::Deadline) {
       // The list stays for the next menu and no line end is written.
       if (log_ != nullptr) log_->log_menu(buttons_, count);
@@ -189,28 +151,52 @@ MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
       result.kind = MenuResult::Kind::LeaveNow;  // the keyboard has gone: end the game at once
       break;
     }
-    const MenuAction action = menu_action(key);
-    if (action == MenuAction::Choose) {
-      if (current < count && !buttons_.slots[current].phantom) {
-        result.kind = MenuResult::Kind::Choose;
+    switch (action) {
+      case KeyAction::Choose:
+        if (current < count && !buttons_.slots[current].phantom) {
+          result.kind = MenuResult::Kind::Choose;
+          done = true;
+        }
+        break;
+      case KeyAction::ChooseNumber: {
+        const uint32_t index = key_number(key) - 1;
+        if (index < count && !buttons_.slots[index].phantom) {
+          current = index;
+          result.kind = MenuResult::Kind::Choose;
+          done = true;
+        }
         break;
       }
-    } else if (action == MenuAction::Next) {
-      if (count != 0) current = current + 1 == count ? 0 : current + 1;
-    } else if (action == MenuAction::Previous) {
-      if (count != 0) current = current == 0 ? count - 1 : current - 1;
-    } else if (action == MenuAction::Inventory) {
-      result.kind = MenuResult::Kind::Inventory;
-      break;
-    } else if (action == MenuAction::UseItem) {
-      result.kind = MenuResult::Kind::UseItem;
-      break;
-    } else if (action == MenuAction::EndGame) {
-      result.kind = MenuResult::Kind::EndGame;
-      break;
-    } else if (action == MenuAction::LeaveNow) {
-      result.kind = MenuResult::Kind::LeaveNow;
-      break;
+      case KeyAction::Next:
+        if (count != 0) current = current + 1 == count ? 0 : current + 1;
+        break;
+      case KeyAction::Previous:
+        if (count != 0) current = current == 0 ? count - 1 : current - 1;
+        break;
+      case KeyAction::First:
+        current = 0;
+        break;
+      case KeyAction::Last:
+        if (count != 0) current = count - 1;
+        break;
+      case KeyAction::Inventory:
+        result.kind = MenuResult::Kind::Inventory;
+        done = true;
+        break;
+      case KeyAction::UseItem:
+        result.kind = MenuResult::Kind::UseItem;
+        done = true;
+        break;
+      case KeyAction::EndGame:
+        result.kind = MenuResult::Kind::EndGame;
+        done = true;
+        break;
+      case KeyAction::LeaveNow:
+        result.kind = MenuResult::Kind::LeaveNow;
+        done = true;
+        break;
+      default:
+        break;
     }
   }
   result.button = current;

@@ -135,7 +135,14 @@ TEST(RunMenu, NavigationWrapsRound) {
       {"Tab from the third", 2, {key::kTab}, 0},
       {"Down, Tab", 0, {key::kDown, key::kTab}, 2},
       {"initial beyond the list", 7, {}, 2},
-      {"other keys do nothing", 1, {key::kF1, 0x1655, 0x16A3, key::kSpace, key::kHome}, 1},
+      {"Home to the first", 2, {key::kHome}, 0},
+      {"End to the last", 0, {key::kEnd}, 2},
+      {"End, Down round to the first", 1, {key::kEnd, key::kDown}, 0},
+      // Space, F2, PgDn, 0, Alt+I, ё and ~ (the backquote key in other hands).
+      {"other keys do nothing",
+       1,
+       {key::kSpace, 0x3C00, key::kPgDn, 0x0B30, 0x1700, 0x29F1, 0x297E},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,10 +206,17 @@ TEST(RunMenu, EnterOnAPhantomDoesNothing) {
 }
 
 TEST(RunMenu, KeysThatLeaveTheMenu) {
+  // i and u in either case and either layout (I U ш Ш г Г).
   const std::pair<uint16_t, MenuResult::Kind> leaving[] = {
       {key::kEsc, MenuResult::Kind::EndGame},
       {key::kU, MenuResult::Kind::UseItem},
+      {0x1655, MenuResult::Kind::UseItem},
+      {0x16A3, MenuResult::Kind::UseItem},
+      {0x1683, MenuResult::Kind::UseItem},
       {key::kI, MenuResult::Kind::Inventory},
+      {0x1749, MenuResult::Kind::Inventory},
+      {0x17E8, MenuResult::Kind::Inventory},
+      {0x1798, MenuResult::Kind::Inventory},
       {key::kBackquote, MenuResult::Kind::LeaveNow},
   };
   for (const auto& [k, kind] : leaving) {
@@ -218,6 +232,47 @@ TEST(RunMenu, KeysThatLeaveTheMenu) {
     // Recorded in the log with no button marked.
     ASSERT_EQ(log.menus.size(), 1u);
     EXPECT_EQ(log.menus[0], (std::vector<std::string>{"  one  ", "  two  ", "  three  "}));
+  }
+}
+
+// A digit chooses the button of its number at once, as the bar and Enter would; a
+// phantom's number or one beyond the list does nothing.
+TEST(RunMenu, ButtonNumbers) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    MenuResult::Kind kind;
+    uint32_t chosen;
+    size_t reads;
+  };
+  const Case cases[] = {
+      {"2 chooses the second", {0x0332}, MenuResult::Kind::Choose, 1, 1},
+      {"3 on the keypad", {0x5133}, MenuResult::Kind::Choose, 2, 1},
+      {"9 with three buttons does nothing", {0x0A39, key::kEsc}, MenuResult::Kind::EndGame, 0, 2},
+      {"0 does nothing", {0x0B30, key::kEsc}, MenuResult::Kind::EndGame, 0, 2},
+      {"the phantom's 4 does nothing", {0x0534, key::kEsc}, MenuResult::Kind::EndGame, 0, 2},
+      {"1 after moving", {key::kDown, key::kDown, 0x0231}, MenuResult::Kind::Choose, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    testing::RecordingLog log;
+    b.console.set_log(&log);
+    b.console.add_button(0, "one");
+    b.console.add_button(1, "two");
+    b.console.add_button(2, "three");
+    b.console.add_button(7, "ghost", true);
+    b.console.show_buttons();
+    b.platform.keys.assign(c.keys.begin(), c.keys.end());
+    uint32_t chosen = 99;
+    EXPECT_EQ(b.run_menu(0, false, 0, chosen), c.kind);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(b.platform.reads.size(), c.reads);
+    EXPECT_EQ(b.console.buttons().count, 0u);
+    ASSERT_EQ(log.menus.size(), 1u);
+    if (c.kind == MenuResult::Kind::Choose) {
+      EXPECT_EQ(log.menus[0][c.chosen].substr(0, 2), "> ");
+    }
   }
 }
 
@@ -290,7 +345,8 @@ TEST(RunMenu, DebuggingKeys) {
   const Case cases[] = {
       {"a toggles trace and the full view", false, {0x1E61}, true, true, 0},
       {"a twice", false, {0x1E61, 0x1E61}, false, false, 0},
-      {"Shift+A is another key", false, {0x1E41}, false, false, 0},
+      {"A, ф and Ф are the same key", false, {0x1E41, 0x1EE4, 0x1E94}, true, true, 0},
+      {"Alt+A is another key", false, {0x1E00}, false, false, 0},
       {"the hidden sequence", false, hidden, false, true, 0},
       {"the hidden sequence twice", false, twice, false, false, 0},
       {"a broken sequence", false, broken, false, false, 1},

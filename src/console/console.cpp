@@ -1,4 +1,5 @@
 #include "console/console.hpp"
+#include "console/key_table.hpp"
 
 #include "platform/cp866.hpp"
 #include "platform/keys.hpp"
@@ -93,10 +94,19 @@ AfterGame Console::ask_after_game() {
   paint_cells(2, 2, y, 15);
   paint_cells(23, 23, y, 15);
   paint_cells(43, 47, y, 15);
-  const uint16_t k = platform_.read_key(WaitKind::Question);
-  const AfterGame answer = k == key::kB   ? AfterGame::PlayAgain
-                           : k == key::kR ? AfterGame::Restore
-                                          : AfterGame::Leave;
+  AfterGame answer = AfterGame::Leave;
+  for (;;) {
+    uint16_t k = 0;
+    if (read_key_in(WaitKind::Question, false, 0, k) == MenuRead::Closed) break;
+    const KeyAction action = key_action(k, KeyPlace::Question);
+    if (action == KeyAction::KeyHelp || action == KeyAction::ScrollBack) {
+      if (show_view(action, false, 0) == MenuRead::Closed) break;
+      continue;  // the question stands as it was
+    }
+    if (action == KeyAction::PlayAgain) answer = AfterGame::PlayAgain;
+    if (action == KeyAction::Restore) answer = AfterGame::Restore;
+    break;
+  }
   set_text_color(7);
   write_direct(answer != AfterGame::Leave ? "\r\n\r\n" : "\r\n", 7);
   return answer;

@@ -24,6 +24,8 @@ namespace testing {
 struct ConsoleAccess;
 }
 
+enum class KeyAction : uint8_t;  // console/key_table.hpp: what a key does
+
 // Implemented by the game log: the copy of shown text and menus.
 class LogSink {
  public:
@@ -158,9 +160,11 @@ class Console : public StyleHook {
   void show_buttons();
   // Runs the menu over the list just drawn, starting with button `initial`
   // highlighted; with `timed`, until the deadline (clock91 units) at the latest. The
-  // keys act as the menu key table says; Enter on a phantom does nothing. When the
-  // keyboard has gone the result is LeaveNow at once, so that the game ends. After
-  // any result but TimeOut the list is emptied and the line ended.
+  // keys act as the key table says; Enter or the number of a phantom does nothing. F1
+  // shows the key help and PgUp the earlier rows over the screen until a key is
+  // pressed, within the deadline, and the menu goes on as it was. When the keyboard
+  // has gone the result is LeaveNow at once, so that the game ends. After any result
+  // but TimeOut the list is emptied and the line ended.
   MenuResult run_menu(uint32_t initial, bool timed, uint32_t deadline);
 
   // ---- Inventory screens ----
@@ -191,8 +195,10 @@ class Console : public StyleHook {
   // The wait of `anykey`: the value the key gives a quest (its character, or its scan
   // code when it has none); nullopt when the keyboard has gone.
   std::optional<uint8_t> wait_any_key();
-  // The question after a game, on its own line with its keys picked out: b plays
-  // again, r restores the saved game, any other key leaves.
+  // The question after a game, on its own line with its keys picked out: the B key
+  // plays again, the R key restores the saved game (either case, either layout), F1
+  // and PgUp show the key help and the earlier rows and ask again, any other key
+  // leaves.
   AfterGame ask_after_game();
 
  private:
@@ -214,6 +220,8 @@ class Console : public StyleHook {
   void wrapped_line_end(std::string_view shown, uint32_t delay);
   void line_end_steps(uint32_t delay);    // fill, CR LF, delay (log and count: callers)
   void page_check();
+  // The page prompt's wait: any key goes on; F1 and PgUp first show their views.
+  void wait_page_prompt();
   uint32_t line_count_ = 0;
   uint32_t seen_mark_ = 0;
   bool paged_ = false;
@@ -221,7 +229,15 @@ class Console : public StyleHook {
 
   // Menus.
   enum class MenuRead { Key, Deadline, Closed };
+  // One key of the given kind, within the deadline when `timed`.
+  MenuRead read_key_in(WaitKind kind, bool timed, uint32_t deadline, uint16_t& key);
   MenuRead read_menu_key(bool timed, uint32_t deadline, uint32_t current, uint16_t& key);
+  // Shows the key help (KeyHelp) or the rows that scrolled off the top (ScrollBack:
+  // PgUp a screen further back, PgDn a screen forward and from the newest rows back
+  // to the screen) over the screen, and then the screen exactly as it was. Key: a key
+  // ended the view and has done nothing else; Deadline or Closed: the deadline
+  // passed or the keyboard went meanwhile. Nothing is counted, logged or run.
+  MenuRead show_view(KeyAction action, bool timed, uint32_t deadline);
   int button_row(uint32_t index);  // screen row of a drawn button (may be < 1)
   void paint_button(uint32_t index, uint8_t attr);
   // The authors' keys of a menu: toggles what the key asks for and returns true when

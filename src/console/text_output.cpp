@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/console.hpp"
+#include "console/key_table.hpp"
 #include "platform/cp866.hpp"
 
 namespace zok {
@@ -209,12 +210,23 @@ void Console::page_check() {
   s.move_to(kPromptColumn, row);
   s.set_attr(kPromptAttr);
   s.write(prompt);
-  platform_.read_key(WaitKind::PagePrompt);  // any key, also none when the keyboard is gone
+  wait_page_prompt();
   s.write("\r");
   s.clear_to_eol();
   s.set_attr(current_attr_);
   paged_ = true;
   line_count_ = 0;
+}
+
+void Console::wait_page_prompt() {
+  for (;;) {
+    uint16_t k = 0;
+    // Any key goes on, also none when the keyboard is gone.
+    if (read_key_in(WaitKind::PagePrompt, false, 0, k) == MenuRead::Closed) return;
+    const KeyAction action = key_action(k, KeyPlace::PagePrompt);
+    if (action != KeyAction::KeyHelp && action != KeyAction::ScrollBack) return;
+    if (show_view(action, false, 0) == MenuRead::Closed) return;
+  }
 }
 
 // `cls`: clrscr 0 erases the rows written since the last menu (or the whole page

@@ -1,0 +1,336 @@
+// The key help and the earlier rows, shown over a menu, the page prompt and the
+// question after a game; the question's keys; README.md's list of the keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "console/console_test_support.hpp"
+#include "platform/keys.hpp"
+
+namespace zok {
+namespace {
+
+using testing::Bench;
+using testing::cp;
+
+// Everything the screen shows, and where its cursor and attribute stand.
+struct Shown {
+  ScreenPage cells;
+  int col, row;
+  uint8_t attr;
+  bool page;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const ScreenModel& s) {
+  Shown out{{}, s.col(), s.row(), s.attr(), s.page_shown()};
+  for (int r = 1; r <= kScreenRows; ++r) out.cells[r - 1] = s.row_cells(r);
+  return out;
+}
+
+std::string utf8_row(const Bench& b, int row) { return cp866_to_utf8(b.row(row)); }
+
+// Some text and a menu of three buttons on the screen.
+struct Menu : Bench {
+  testing::RecordingLog log;
+  std::vector<Shown> at_reads;
+  std::vector<std::string> row1_at_reads;
+  Menu() {
+    console.set_log(&log);
+    console.set_logging(true);
+    console.print_line("Where now?");
+    console.add_button(0, "north");
+    console.add_button(1, "south");
+    console.add_button(2, "west");
+    console.show_buttons();
+    platform.at_read = [this] {
+      at_reads.push_back(shown(screen()));
+      row1_at_reads.push_back(utf8_row(*this, 1));
+    };
+  }
+};
+
+std::vector<WaitKind> kinds(const Bench& b) {
+  std::vector<WaitKind> out;
+  for (const auto& r : b.platform.reads) out.push_back(r.kind);
+  return out;
+}
+
+// F1 shows the key help over the menu; any key gives back the very same screen, and
+// the menu goes on as if the key had never been pressed: same result, same log.
+TEST(KeyHelp, OverAMenuAndBackToTheSameScreen) {
+  Menu with;
+  with.keys({key::kDown, key::kF1, 'x', key::kEnter});
+  const MenuResult result = with.console.run_menu(0, false, 0);
+  EXPECT_EQ(kinds(with), (std::vector<WaitKind>{WaitKind::Menu, WaitKind::Menu, WaitKind::Help,
+                                                WaitKind::Menu}));
+  // At the help's read: the help page, the cursor hidden, the focus on its first row.
+  EXPECT_EQ(with.row1_at_reads[2], " Клавиши");
+  EXPECT_TRUE(with.at_reads[2].page);
+  EXPECT_EQ(with.platform.focus[2], (std::pair<int, int>{1, 1}));
+  // Before F1 and after the help: exactly the same.
+  EXPECT_EQ(with.at_reads[1], with.at_reads[3]);
+  EXPECT_FALSE(with.at_reads[3].page);
+
+  Menu without;
+  without.keys({key::kDown, key::kEnter});
+  const MenuResult plain = without.console.run_menu(0, false, 0);
+  EXPECT_EQ(result.kind, plain.kind);
+  EXPECT_EQ(result.button, 1u);
+  EXPECT_EQ(with.log.text, without.log.text);
+  EXPECT_EQ(with.log.menus, without.log.menus);
+  EXPECT_EQ(shown(with.screen()), shown(without.screen()));
+  EXPECT_EQ(with.console.line_count(), without.console.line_count());
+}
+
+// A view in a timed menu keeps the menu's deadline; when the keyboard goes in a view,
+// the game ends as it would in the menu. Either way the page is taken away.
+TEST(KeyHelp, DeadlineAndKeyboardGoneInAView) {
+  for (uint16_t view_key : {key::kF1, key::kPgUp}) {
+    SCOPED_TRACE(view_key);
+    Menu timed;
+    timed.platform.clock = 100;
+    timed.keys({view_key, 0});  // the view's read runs out
+    EXPECT_EQ(timed.console.run_menu(0, true, 500).kind, MenuResult::Kind::TimeOut);
+    EXPECT_EQ(timed.platform.clock, 500u);
+    EXPECT_EQ(timed.platform.reads.back().kind,
+              view_key == key::kF1 ? WaitKind::Help : WaitKind::ScrollBack);
+    EXPECT_FALSE(timed.screen().page_shown());
+    EXPECT_EQ(timed.console.buttons().count, 3u);  // the list stays, as at any deadline
+
+    Menu gone;
+    gone.keys({view_key});  // then nothing
+    EXPECT_EQ(gone.console.run_menu(0, false, 0).kind, MenuResult::Kind::LeaveNow);
+    EXPECT_FALSE(gone.screen().page_shown());
+  }
+}
+
+// The first cells of README.md's table headed "| key | action |", code spans unwrapped.
+std::vector<std::string> readme_keys() {
+  std::ifstream readme("../../README.md");
+  std::vector<std::string> listed;
+  bool in_table = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| key | action |") {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (!line.starts_with("|")) break;
+    if (line.starts_with("|---")) continue;
+    std::string cell = line.substr(1, line.find(" |", 1) - 1);
+    cell = std::regex_replace(cell, std::regex("`` (.+?) ``"), "$1");
+    cell = std::regex_replace(cell, std::regex("`([^`]+)`"), "$1");
+    listed.push_back(cell.substr(cell.find_first_not_of(' ')));
+  }
+  return listed;
+}
+
+// The tags of the manual page's KEYS section up to its first paragraph (the line after
+// each .TP), with the font requests, quotes and character escapes read.
+std::vector<std::string> manual_keys() {
+  std::ifstream manual("../../docs/zok_dos.6");
+  std::vector<std::string> listed;
+  bool in_keys = false, tag_next = false;
+  for (std::string line; std::getline(manual, line);) {
+    if (line == ".SH KEYS") in_keys = true;
+    if (!in_keys) continue;
+    if (line == ".PP") break;
+    if (line.starts_with(".TP")) {
+      tag_next = true;
+      continue;
+    }
+    if (!tag_next) continue;
+    tag_next = false;
+    line = std::regex_replace(line, std::regex("^\\.R?B "), "");
+    for (const auto& [escape, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"\\(ua", "↑"}, {"\\(da", "↓"}, {"\\(<-", "←"}, {"\\(->", "→"}, {"\\(ga", "`"},
+             {"\\-", "-"}, {"\"", ""}}) {
+      for (size_t at; (at = line.find(escape)) != std::string::npos;) {
+        line.replace(at, std::strlen(escape), shown);
+      }
+    }
+    listed.push_back(std::regex_replace(line, std::regex(" +"), " "));
+  }
+  return listed;
+}
+
+// The help page lists the keys in the order README.md and the manual page do, and
+// nothing on it is cut.
+TEST(KeyHelp, TheReadmeAndTheManualListTheSameKeys) {
+  const std::vector<std::string> readme = readme_keys();
+  ASSERT_FALSE(readme.empty()) << "README.md (two folders up) has a table headed | key | action |";
+  EXPECT_EQ(manual_keys(), readme);
+
+  Menu b;
+  std::vector<std::string> help;
+  b.platform.at_read = [&] {
+    if (!b.screen().page_shown()) return;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      help.push_back(b.row(r));
+      EXPECT_EQ(b.screen().at(kScreenCols, r).ch, ' ') << "row " << r << " is cut";
+    }
+  };
+  b.keys({key::kF1, key::kEsc, key::kEsc});
+  b.console.run_menu(0, false, 0);
+  ASSERT_EQ(help.size(), static_cast<size_t>(kScreenRows));
+  // The keys stand from row 4 on, from column 3, their actions from column 18.
+  for (size_t i = 0; i < readme.size(); ++i) {
+    const std::string row = cp866_to_utf8(help[3 + i]);
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(row.starts_with("  " + readme[i] + " ")) << readme[i];
+  }
+  EXPECT_EQ(help[3 + readme.size()], "");
+}
+
+// 60 lines of text, page prompts answered, then a menu: PgUp shows the rows that
+// scrolled off a screen at a time with a marker, PgDn goes forward, and the screen
+// comes back exactly.
+TEST(ScrollBack, EarlierRowsAScreenAtATime) {
+  Bench b;
+  testing::RecordingLog log;
+  b.console.set_log(&log);
+  b.console.set_logging(true);
+  std::vector<Shown> seen;
+  b.platform.at_read = [&] { seen.push_back(shown(b.screen())); };
+  b.keys({key::kSpace, key::kSpace});
+  char text[16];
+  for (int i = 1; i <= 60; ++i) {
+    std::snprintf(text, sizeof text, "line %02d", i);
+    b.console.print_line(text);
+  }
+  b.console.add_button(0, "on");
+  b.console.add_button(1, "off");
+  b.console.show_buttons();  // 62 line ends from row 1: 38 rows have scrolled off
+  ASSERT_EQ(b.screen().scrolled_count(), 38u);
+  const std::string log_before = log.text;
+
+  std::vector<std::vector<std::string>> views;
+  b.platform.at_read = [&] {
+    seen.push_back(shown(b.screen()));
+    std::vector<std::string> rows;
+    for (int r = 1; r <= kScreenRows; ++r) rows.push_back(utf8_row(b, r));
+    views.push_back(rows);
+  };
+  b.keys({key::kPgUp, key::kPgUp, key::kPgUp, key::kPgDn, key::kPgDn, key::kDown, key::kPgUp,
+          key::kEnter, key::kEnter});
+  const MenuResult result = b.console.run_menu(0, false, 0);
+  EXPECT_EQ(result.kind, MenuResult::Kind::Choose);
+  EXPECT_EQ(result.button, 1u);  // the Enter that left the view chose nothing
+  using W = WaitKind;
+  EXPECT_EQ(kinds(b), (std::vector<W>{W::PagePrompt, W::PagePrompt, W::Menu, W::ScrollBack,
+                                      W::ScrollBack, W::ScrollBack, W::ScrollBack, W::Menu,
+                                      W::Menu, W::ScrollBack, W::Menu}));
+  const std::string marker_newest =
+      "[ранее: строки 15-38 из 38; PgUp, PgDn - листать; любая другая - назад]";
+  const std::string marker_oldest =
+      "[ранее: строки 1-24 из 38; PgUp, PgDn - листать; любая другая - назад]";
+  struct Expect {
+    size_t view;
+    std::string first, last, marker;
+  };
+  const Expect expects[] = {
+      {1, "line 15", "line 38", marker_newest},  // the rows just above the screen
+      {2, "line 01", "line 24", marker_oldest},  // back: never beyond the oldest
+      {3, "line 01", "line 24", marker_oldest},
+      {4, "line 15", "line 38", marker_newest},  // PgDn: forward
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(e.view);
+    EXPECT_EQ(views[e.view][0], e.first);
+    EXPECT_EQ(views[e.view][23], e.last);
+    EXPECT_EQ(views[e.view][24], e.marker);
+    EXPECT_EQ(seen[2 + e.view].cells[24][0].attr, 0x70);
+  }
+  EXPECT_EQ(b.platform.focus[1], (std::pair<int, int>{1, kScreenRows}));
+  // PgDn on the newest rows went back to the menu: the same screen as before PgUp.
+  EXPECT_EQ(seen[2], seen[7]);
+  EXPECT_EQ(views[5][24], "");
+  EXPECT_EQ(seen[8], seen[10]);  // Enter left the second view and did nothing more
+  EXPECT_EQ(log.text, log_before + "\n");  // only the menu's own line end
+  ASSERT_EQ(log.menus.size(), 1u);
+}
+
+TEST(ScrollBack, NothingHasScrolledOffYet) {
+  Menu b;
+  std::string marker;
+  b.platform.at_read = [&] {
+    if (b.screen().page_shown()) marker = utf8_row(b, kScreenRows);
+  };
+  b.keys({key::kPgUp, key::kPgUp, 'x', key::kEsc});
+  b.console.run_menu(0, false, 0);
+  EXPECT_EQ(marker, "[ранее: за верх экрана не ушло ни одной строки; любая клавиша - назад]");
+}
+
+// At the page prompt PgUp and F1 show their views; the prompt waits on until a key
+// that is neither answers it.
+TEST(ScrollBack, AtThePagePrompt) {
+  Bench b;
+  std::vector<Shown> seen;
+  b.platform.at_read = [&] { seen.push_back(shown(b.screen())); };
+  b.keys({key::kPgUp, 'x', key::kF1, key::kPgUp, key::kSpace});
+  for (int i = 1; i <= 30; ++i) b.console.print_line("line " + std::to_string(i));
+  using W = WaitKind;
+  EXPECT_EQ(kinds(b), (std::vector<W>{W::PagePrompt, W::ScrollBack, W::PagePrompt, W::Help,
+                                      W::PagePrompt}));
+  EXPECT_TRUE(seen[1].page);
+  EXPECT_TRUE(seen[3].page);
+  EXPECT_EQ(seen[0], seen[2]);  // the prompt as it was, "[дальше]" included
+  EXPECT_EQ(seen[0], seen[4]);
+  EXPECT_EQ(b.row(25), "");     // Space answered it
+  EXPECT_EQ(b.row(24), "line 30");
+  EXPECT_EQ(b.console.line_count(), 6u);
+}
+
+// The question after a game: the B and R keys in either case and layout; F1 and PgUp
+// show their views and ask again; any other key leaves.
+TEST(Question, KeysAndViews) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;
+    AfterGame answer;
+    std::vector<WaitKind> reads;
+  };
+  using W = WaitKind;
+  const std::vector<W> one = {W::Question};
+  const Case cases[] = {
+      {"b", {key::kB}, AfterGame::PlayAgain, one},
+      {"B", {0x3042}, AfterGame::PlayAgain, one},
+      {"и", {0x30A8}, AfterGame::PlayAgain, one},
+      {"И", {0x3088}, AfterGame::PlayAgain, one},
+      {"r", {key::kR}, AfterGame::Restore, one},
+      {"R", {0x1352}, AfterGame::Restore, one},
+      {"к", {0x13AA}, AfterGame::Restore, one},
+      {"К", {0x138A}, AfterGame::Restore, one},
+      {"Enter", {key::kEnter}, AfterGame::Leave, one},
+      {"ё", {0x29F1}, AfterGame::Leave, one},
+      {"PgDn", {key::kPgDn}, AfterGame::Leave, one},
+      {"F1, a key, И", {key::kF1, 'x', 0x3088}, AfterGame::PlayAgain,
+       {W::Question, W::Help, W::Question}},
+      {"PgUp, a key, к", {key::kPgUp, key::kB, 0x13AA}, AfterGame::Restore,
+       {W::Question, W::ScrollBack, W::Question}},
+      {"F1, then nothing", {key::kF1}, AfterGame::Leave, {W::Question, W::Help}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.console.print_line("The end.");
+    std::vector<Shown> seen;
+    b.platform.at_read = [&] { seen.push_back(shown(b.screen())); };
+    b.platform.keys.assign(c.keys.begin(), c.keys.end());
+    EXPECT_EQ(b.console.ask_after_game(), c.answer);
+    EXPECT_EQ(kinds(b), c.reads);
+    EXPECT_FALSE(b.screen().page_shown());
+    if (seen.size() == 3) {
+      EXPECT_EQ(seen[0], seen[2]);  // asked again on the same screen
+    }
+    EXPECT_EQ(utf8_row(b, 3),
+              "[b - начать с начала, r - загрузить игру, любая другая клавиша - выход]");
+  }
+}
+
+}  // namespace
+}  // namespace zok
