@@ -14,6 +14,7 @@
 //                key through keyboard events ends on scripted play's final screen
 //   tap          a tap on a button's row chooses that button (and the location it
 //                leads to comes from a file that the quest includes, fetched from the site)
+//   views        F1 shows the key help over the menu, and a key gives the menu back
 //   save         a game saved in the page is the saved game the native program writes,
 //                survives a reload, and restores (switch r) to the screen it restores to
 //   upload       a saved game of the native program uploaded to the page restores there
@@ -53,7 +54,14 @@ function native(files, keys, args) {
   if (run.status !== 0) throw new Error(`native run failed (${run.status}): ${run.stderr}`);
   const end = run.stdout.lastIndexOf('--- end\n');
   const read = (name) => fs.readFileSync(path.join(work, name));
-  return {screen: run.stdout.slice(end + '--- end\n'.length), read, work};
+  // The screen at key read n, as its snapshot shows it.
+  const snapshot = (n) => {
+    const head = run.stdout.indexOf(`--- key ${n}: `);
+    if (head < 0) return '';
+    const from = run.stdout.indexOf('\n', head) + 1;
+    return run.stdout.slice(from, run.stdout.indexOf('\n--- ', from - 1) + 1);
+  };
+  return {screen: run.stdout.slice(end + '--- end\n'.length), read, snapshot, work};
 }
 
 function scriptKeys(file) {
@@ -244,6 +252,18 @@ async function main() {
     await row.asElement().click();
     await keyRead(page, reads);
     same(await screenText(page), expected.screen, 'the screen after the tap');
+  });
+
+  await check('views', async () => {
+    // F1 shows the key help over the menu, and any key gives the menu back.
+    const expected = native(questFiles, ['F1', 'x'], ['--seed=1', 'quest.qst']);
+    let reads = await open(page, fixtureQuery);
+    await page.keyboard.press('F1');
+    reads = await keyRead(page, reads);
+    same(await screenText(page), expected.snapshot(2), 'the key help');
+    await page.keyboard.press('x');
+    await keyRead(page, reads);
+    same(await screenText(page), expected.screen, 'the screen after the key help');
   });
 
   let nativeSave = null;

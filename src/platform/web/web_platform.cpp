@@ -142,8 +142,9 @@ std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) 
       if (menu) {
         tap_.tap(info[1]);
         key = tap_.next_key(focus_ ? focus_->second : 0);
-      } else if (kind == WaitKind::PagePrompt || kind == WaitKind::AnyKey) {
-        key = key::kEnter;  // a tap goes on, as any key does
+      } else if (kind == WaitKind::PagePrompt || kind == WaitKind::AnyKey ||
+                 kind == WaitKind::Help || kind == WaitKind::ScrollBack) {
+        key = key::kEnter;  // a tap goes on (or back to the game), as any key does
       }
     } else {
       double left = end < 0 ? -1 : end - now_ms();

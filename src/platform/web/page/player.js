@@ -13,7 +13,7 @@
   // What a key read waits for, by the number the program gives (wait_code in
   // web_platform.cpp keeps the same order); the names are those of snapshots.
   const WAIT_NAMES = ['', 'menu', 'timed menu', 'page prompt', 'anykey', 'input',
-                      'question', 'trace'];
+                      'question', 'trace', 'help', 'scroll-back'];
   // Keys the program takes by name (page_input.cpp maps them); every key that types
   // one character is taken too. The browser's own use of them is prevented.
   const NAMED_KEYS = new Set([
