@@ -143,7 +143,53 @@ case_term_dumb_no_arguments() {
     { check help 1 "no help: $(head -3 "$work/out")"; return 1; }
 }
 
-for c in page_on_24_rows ctrl_c sigterm sighup blink_bit term_dumb term_unset term_dumb_no_arguments; do
+# wait_gone TEXT: until the window no longer shows TEXT (at most 10 s).
+wait_gone() {
+  for _ in $(seq 100); do
+    screen_text | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The player's keys in a real terminal of 24 rows: PgUp at the page prompt and in a
+# menu shows the earlier rows with their marker on the last row, F1 the key help, a
+# key takes either away; ш (the I key in the Russian layout) opens the inventory and 1
+# chooses its way back; ё (the backquote key in the Russian layout) does not leave,
+# the backquote does.
+case_comfort_keys() {
+  start "$prog pages.qst"
+  wait_for "[дальше]" || { check comfort 1 "no page prompt"; return 1; }
+  tm send-keys PPage
+  wait_for "[ранее:" || { check comfort 1 "PgUp shows no marker"; return 1; }
+  tm send-keys x
+  wait_gone "[ранее:" && wait_for "[дальше]" || { check comfort 1 "the prompt is not back"; return 1; }
+  tm send-keys Space
+  wait_for " Дальше" || { check comfort 1 "no button"; return 1; }
+  tm send-keys PPage
+  wait_for "[ранее: строки" && wait_for "первая 01" ||
+    { check comfort 1 "PgUp shows no earlier rows"; return 1; }
+  tm send-keys Enter
+  wait_gone "[ранее:" && wait_for " Дальше" || { check comfort 1 "the menu is not back"; return 1; }
+  tm send-keys F1
+  wait_for "Клавиши" || { check comfort 1 "F1 shows no key help"; return 1; }
+  tm send-keys x
+  wait_gone "Клавиши" && wait_for " Дальше" || { check comfort 1 "the menu is not back"; return 1; }
+  tm send-keys ш
+  wait_for "Инвентарь:" || { check comfort 1 "ш does not open the inventory"; return 1; }
+  tm send-keys 1
+  wait_for "[дальше]" || { check comfort 1 "1 does not lead back"; return 1; }
+  tm send-keys Space
+  wait_gone "[дальше]" || { check comfort 1 "the prompt stays"; return 1; }
+  tm send-keys ё
+  sleep 0.5
+  [ ! -s "$work/status" ] || { check comfort 1 "ё left the program"; return 1; }
+  tm send-keys '`'
+  [ "$(wait_status)" = 0 ] || { check comfort 1 "exit status $(cat "$work/status")"; return 1; }
+}
+
+for c in page_on_24_rows ctrl_c sigterm sighup blink_bit term_dumb term_unset term_dumb_no_arguments \
+         comfort_keys; do
   run_case "$c"
 done
 echo "$pass passed, $fail failed"
