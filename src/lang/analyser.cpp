@@ -220,7 +220,7 @@ bool Scanner::word_operator_at(std::string_view word, uint32_t token_start) cons
 
 // The next free record, or the last one when the table is full.
 LineRecord& Scanner::next_record() {
-  return out_.records[out_.record_count < kMaxRecords ? out_.record_count : kMaxRecords - 1];
+  return out_.storage[out_.record_count < kMaxRecords ? out_.record_count : kMaxRecords - 1];
 }
 
 // ---- Tokens ----
@@ -382,7 +382,7 @@ void Scanner::analyse_statement(StatementSpan& span) {
   skip_blanks();
   span.start = pos_;
   span.end = 0;
-  LineRecord* records = out_.records;
+  LineRecord* records = out_.storage;
   uint8_t& record_count = out_.record_count;
 
   if (byte_at(pos_) == ':') {
@@ -679,7 +679,7 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
   if (use_cache) {
     const CachedStatement& c = cache_.entry(start, else_key);
     if (c.analysed && (!c.leave_read || c.leave_on == mode.leave_spaces)) {
-      std::copy_n(cache_.records_at(c.first_record), c.record_count, out.records);
+      out.records = cache_.records_at(c.first_record);
       out.record_count = c.record_count;
       out.span = c.span;
       out.next_pos = c.next_pos;
@@ -689,6 +689,7 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
       return;
     }
   }
+  out.records = out.storage;
   Scanner scanner(text, length, mode, out, console_);
   scanner.run(span);
   if (use_cache) {
@@ -700,7 +701,7 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
     c.leave_on = mode.leave_spaces;
     c.span = out.span;
     c.next_pos = out.next_pos;
-    cache_.keep_analysis(start, else_key, c, out.records);
+    cache_.keep_analysis(start, else_key, c, out.storage);
   }
 }
 

@@ -50,9 +50,16 @@ struct AnalyseMode {
 };
 
 // One analysed statement. records[0, record_count) hold offsets into `text`
-// (NUL-terminated, `length` bytes before its final NUL), which must outlive them.
+// (NUL-terminated, `length` bytes before its final NUL), which must outlive them. The
+// records are the statement's own storage, or, for a statement given back by the
+// statement cache, the cache's copy: valid until the next analysis.
 struct Statement {
-  LineRecord records[kMaxRecords];
+  Statement() : records(storage) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  const LineRecord* records;
+  LineRecord storage[kMaxRecords];  // where an analysis writes the records
   uint8_t record_count = 0;
   StatementSpan span;
   uint32_t next_pos = 0;  // where the next statement begins (never past the text's end)

@@ -169,7 +169,6 @@ TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
   // analysed as it is.
   const std::string other = std::string(1, '\0') + "goto room\r\n";
   const char* saved = a.text;
-  const uint32_t saved_len = a.length;
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     for (FrontEnd* fe : {&pair.cached, &pair.plain}) {
