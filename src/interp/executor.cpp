@@ -237,14 +237,32 @@ uint32_t Executor::run(uint32_t location) {
   for (;;) {
     run.may_release_copy = true;
     if_false_ = false;
-    if (!subst_.has_copy()) enter_statement();
-    AnalyseMode mode;
-    mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
-    mode.else_state = reader_.else_state;
-    const Variable* leave = sv.instr_leave_spc;
-    mode.leave_spaces = leave != nullptr && leave->value != 0;
-    mode.trace = console_.tracing();
-    analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
+    const bool trace = console_.tracing();
+    // Whether `instr` keeps the blanks of its value (read only when it matters).
+    auto leave_spaces = [&sv] {
+      const Variable* leave = sv.instr_leave_spc;
+      return leave != nullptr && leave->value != 0;
+    };
+    // A statement of the quest text run before, with nothing to substitute, comes
+    // straight from the statement cache; any other goes through substitution and
+    // analysis (which keep what they find there).
+    CachedStatement* known = nullptr;
+    if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
+      known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);
+      if (known->subst_verdict != 1 || !StatementCache::usable(*known, leave_spaces)) known = nullptr;
+    }
+    if (known != nullptr) {
+      reader_.statement_start = reader_.pos;
+      cache_.give_back(*known, statement_);
+    } else {
+      if (!subst_.has_copy()) enter_statement();
+      AnalyseMode mode;
+      mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
+      mode.else_state = reader_.else_state;
+      mode.leave_spaces = leave_spaces();
+      mode.trace = trace;
+      analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
+    }
     reader_.pos = statement_.next_pos;
     reader_.else_state = statement_.else_state;
     if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
@@ -261,7 +279,7 @@ uint32_t Executor::run(uint32_t location) {
     }
     // The keyboard has gone (end of the key script, a closed terminal, a step limit):
     // the program ends as soon as it can.
-    if (!platform_.count_step() || platform_.closed()) {
+    if (!platform_.count_step()) {
       leave_now_ = true;
       calls_.clear_frames();
       return count;
@@ -309,7 +327,7 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
       if (!store_.replaying()) store_.delete_all(DeleteScope::Variables);
       break;
     case KwGoto: {
-      const uint32_t target = locations_.find_location(rest_from(1));
+      const uint32_t target = target_location();
       if (target < count) {
         result = target;
         return Flow::Return;
@@ -319,7 +337,7 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
     case KwIf:
       return do_if(run);
     case KwProc: {
-      const uint32_t target = locations_.find_location(rest_from(1));
+      const uint32_t target = target_location();
       if (target < count) {
         if (subst_.has_copy()) leave_statement_copy();
         calls_.push_frame(run.location, run.start.source, reader_.pos, false);
@@ -364,6 +382,14 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
       break;
   }
   return Flow::Next;
+}
+
+uint32_t Executor::target_location() {
+  CachedStatement* known = cached_statement();
+  if (known != nullptr && known->target != CachedStatement::kNoTarget) return known->target;
+  const uint32_t target = locations_.find_location(rest_from(1));
+  if (known != nullptr) known->target = target;
+  return target;
 }
 
 uint32_t Executor::resume_after_pause(const Run& run) {

@@ -119,6 +119,15 @@ class Executor {
   std::string_view span_text(uint32_t from, uint32_t to) const;
   std::string_view record_text(int index) const;
   std::string_view rest_from(int index) const;
+  // The statement cache's entry of the statement being run, or nullptr when it did not
+  // come from the cache.
+  CachedStatement* cached_statement() {
+    return statement_.cache_entry == kNoCacheEntry
+               ? nullptr
+               : cache_.entry_at(statement_.cache_entry, statement_.cache_epoch);
+  }
+  // The location that the rest of the statement from record 1 names (goto, proc).
+  uint32_t target_location();
 
   // Runs one statement; sets `result` and returns Flow::Return when the run ends now.
   Flow dispatch(Run& run, uint32_t& result);

@@ -26,7 +26,9 @@ void Executor::print_record(int keyword) {
 void Executor::do_assignment() {
   std::string_view name = record_text(0);
   if (statement_.record_count < 2) return;
-  if (Variable* source = store_.find_variable_of_type(record_text(1), false, true)) {
+  CachedStatement* known = cached_statement();
+  if (Variable* source = store_.find_variable_of_type(record_text(1), false, true,
+                                                      known ? &known->names[1] : nullptr)) {
     // A location shown again changes no variable, string ones included.
     if (store_.replaying()) return;
     std::string text = source->text;  // the target may be the source itself
@@ -38,7 +40,7 @@ void Executor::do_assignment() {
   }
   uint32_t index = 1;
   double value = evaluator_.evaluate(statement_, index);
-  store_.assign_number(value, false, name, AssignMode::Set);
+  store_.assign_number(value, false, name, AssignMode::Set, known ? &known->names[0] : nullptr);
 }
 
 // if condition then statements [else statements]: one line. A condition holds when

@@ -5,8 +5,10 @@
 // strings; strings only compare (`=` ignoring case, `==` as a mask).
 
 #include <cstdint>
+#include <vector>
 
 #include "lang/analyser.hpp"
+#include "lang/statement_cache.hpp"
 #include "platform/platform.hpp"
 #include "state/variable_store.hpp"
 
@@ -26,13 +28,28 @@ inline constexpr int kEvalOk = 1, kEvalMalformed = 0, kEvalNoOpen = -1, kEvalNoC
 
 class Evaluator {
  public:
-  // console: where errors are reported; platform: the clock of `time`.
-  Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed);
+  // console: where errors are reported; platform: the clock of `time`; cache (when
+  // given): the statement cache of the statements evaluated, which keeps the steps of
+  // their expressions.
+  Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed,
+            StatementCache* cache = nullptr);
 
   // Evaluates the statement's records from `index` on; on return index is the last
   // record examined (the expression's last record, or the one at which an error was
-  // found). Errors are reported on the console and give 0. Allocates nothing.
-  double evaluate(const Statement& statement, uint32_t& index);
+  // found). Errors are reported on the console and give 0. The steps of the
+  // expression of a cached statement (from record 1) are written down the first time
+  // and then done again, with the same effects, the same result and the same errors;
+  // besides that first time, nothing is allocated.
+  double evaluate(const Statement& statement, uint32_t& index) {
+    if (cache_ != nullptr && index == 1 && statement.cache_entry != kNoCacheEntry) {
+      if (CachedStatement* c = cache_->entry_at(statement.cache_entry, statement.cache_epoch)) {
+        if (c->plan == CachedStatement::Plan::Unknown) record_steps(statement, *c);
+        if (c->plan == CachedStatement::Plan::Recorded)
+          return replay(statement, cache_->steps_at(c->plan_first), index);
+      }
+    }
+    return evaluate_directly(statement, index);
+  }
   // The status of the last evaluation (kEvalOk when all went well).
   int last_status = kEvalOk;
 
@@ -41,12 +58,22 @@ class Evaluator {
   void reseed(uint32_t seed);
 
  private:
+  struct DirectSteps;
+  struct RecordingSteps;
+  template <class Steps>
+  void precedence(const Statement& statement, uint32_t& index, Steps& steps);
+  void record_steps(const Statement& statement, CachedStatement& entry);
+  double replay(const Statement& statement, EvalStep* step, uint32_t& index);
+  double evaluate_directly(const Statement& statement, uint32_t& index);
+  double finish();  // the result of the evaluation, its error reported
   bool push_value(const Statement& statement, const LineRecord& r, bool after_count_gap);
   void apply(int op);
 
   Console& console_;
   VariableStore& store_;
   Platform& platform_;
+  StatementCache* cache_;
+  std::vector<EvalStep> recorded_;  // the steps being written down
   uint64_t rng_state_ = 0;
 
   // Working state of one evaluation; each record adds at most one of each.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,76 @@ TEST(Evaluate, TenThousandOperatorsAndParentheses) {
   for (int i = 0; i < 10000; ++i) signs += "not ";
   EXPECT_EQ(calc.eval(signs + "1"), 0);
   EXPECT_EQ(calc.evaluator.last_status, kEvalMalformed);
+}
+
+// The steps of a cached statement's expression, written down once and done again,
+// give what a direct evaluation gives: the value, the status, the record reached, the
+// error lines, the generator's next number and the variables quoted texts make, while
+// variables are made, changed and removed between the evaluations.
+TEST(Evaluate, RecordedStepsDoWhatTheEvaluationDoes) {
+  // Expressions mostly well formed (operands between operators, now and then a sign,
+  // `not` or parentheses), sometimes not.
+  const std::vector<std::string> operands = {"1",    "2.5",  "0",       "x",         "y",
+                                             "s",    "t",    "knife",   "none",      "\"q\"",
+                                             "rnd3", "rnd",  "time",    "2 knife",   "Inv_knife",
+                                             "\"hello\""};
+  const std::vector<std::string> operators = {" + ", " - ", " * ", " / ", " < ",   " <= ",
+                                              " <> ", " = ", " == ", " > ", " and ", " or "};
+  const std::vector<std::string> prefixes = {"", "", "", "not ", "-", "(", "(("};
+  std::mt19937 gen(21);
+  // Each simple form with each kind of name first, then random ones.
+  std::vector<std::string> expressions;
+  for (const char* name : {"x", "y", "s", "knife", "none", "Inv_knife", "\"q\""})
+    for (const char* rest : {" + 1", " / 0", " / 2", " < 3", " = 5", " == 0", " and 1", " or 0"})
+      expressions.push_back(std::string(name) + rest);
+  while (expressions.size() < 700) {
+    std::string expression;
+    const int n = 1 + static_cast<int>(gen() % 5);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) expression += operators[gen() % operators.size()];
+      const std::string& prefix = prefixes[gen() % prefixes.size()];
+      expression += prefix + operands[gen() % operands.size()];
+      for (char c : prefix)
+        if (c == '(' && gen() % 4 != 0) expression += ")";
+    }
+    expressions.push_back(expression);
+  }
+  for (const std::string& expression : expressions) {
+    const bool is_if = gen() % 2;
+    const std::string line = (is_if ? "if " : "v = ") + expression + (is_if ? " then p" : "") +
+                             "\r\n";
+    SCOPED_TRACE(line);
+    Calc cached, plain;
+    for (Calc* c : {&cached, &plain}) c->load(line);
+    cached.cache.designate(cached.text, cached.length);
+    for (int turn = 0; turn < 4; ++turn) {
+      // The same changes of the variables on both sides before each evaluation.
+      const uint32_t change = gen();
+      for (Calc* c : {&cached, &plain}) {
+        c->set("x", static_cast<double>(change % 5));
+        c->set("y", change % 3 == 0 ? 0.0 : 7.0);
+        if (change % 4 == 0) c->set_text("s", "Hello");
+        if (change % 4 == 1) c->store.delete_variable(c->store.find_variable("s", false));
+        c->set_item("knife", static_cast<double>(change / 7 % 4));
+        if (change % 7 == 0) c->store.start_replay();
+        if (change % 7 == 1) c->store.stop_replay();
+      }
+      std::string results[2];
+      Calc* both[2] = {&plain, &cached};
+      for (int k = 0; k < 2; ++k) {
+        Calc& c = *both[k];
+        c.pos = 1;
+        c.analyse();
+        uint32_t index = 1;
+        const double value = c.evaluate(index);
+        results[k] = std::to_string(value) + " status " + std::to_string(c.evaluator.last_status) +
+                     " index " + std::to_string(index) + " next " +
+                     std::to_string(c.evaluator.random()) + " vars " +
+                     std::to_string(c.store.total_count()) + " screen [" + c.take_screen() + "]";
+      }
+      ASSERT_EQ(results[1], results[0]) << "turn " << turn;
+    }
+  }
 }
 
 }  // namespace

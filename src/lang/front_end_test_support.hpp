@@ -26,7 +26,7 @@ struct FrontEnd {
   Console console{platform, store};
   StatementCache cache;
   Analyser analyser{console, cache};
-  Evaluator evaluator{console, store, platform, 20240601};
+  Evaluator evaluator{console, store, platform, 20240601, &cache};
   Substituter substituter{analyser, evaluator, store, cache};
   std::unique_ptr<char[]> buffer;
   const char* text = nullptr;  // the text read: the buffer, or a substituted copy

@@ -29,8 +29,9 @@ void StatementCache::clear() {
   slots_.clear();
   entries_.clear();
   records_.clear();
-  last_key_ = 0;
-  last_index_ = 0;
+  steps_.clear();
+  ++epoch_;
+  recent_.fill(Recent{});
 }
 
 void StatementCache::grow() {
@@ -51,9 +52,8 @@ CachedStatement& StatementCache::find_or_add(uint64_t key) {
     const size_t mask = slots_.size() - 1;
     for (size_t i = slot_of(key, mask); slots_[i].key != 0; i = (i + 1) & mask) {
       if (slots_[i].key == key) {
-        last_key_ = key;
-        last_index_ = slots_[i].index;
-        return entries_[last_index_];
+        recent_[recent_slot(key)] = Recent{key, slots_[i].index};
+        return entries_[slots_[i].index];
       }
     }
   }
@@ -64,8 +64,7 @@ CachedStatement& StatementCache::find_or_add(uint64_t key) {
   while (slots_[i].key != 0) i = (i + 1) & mask;
   slots_[i] = Slot{key, static_cast<uint32_t>(entries_.size())};
   entries_.emplace_back();
-  last_key_ = key;
-  last_index_ = slots_[i].index;
+  recent_[recent_slot(key)] = Recent{key, slots_[i].index};
   return entries_.back();
 }
 
@@ -80,6 +79,13 @@ void StatementCache::keep_analysis(uint32_t start, uint8_t else_state, CachedSta
   analysis.subst_end = e.subst_end;
   analysis.analysed = true;
   e = analysis;
+}
+
+bool StatementCache::keep_steps(const std::vector<EvalStep>& steps, uint32_t& first) {
+  if (steps_.size() + steps.size() > kMaxSteps) return false;
+  first = static_cast<uint32_t>(steps_.size());
+  steps_.insert(steps_.end(), steps.begin(), steps.end());
+  return true;
 }
 
 }  // namespace zok

@@ -5,12 +5,42 @@
 // substitute. The analyser and the substitution decide when an entry may be used;
 // this table only keeps them.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "lang/line_record.hpp"
+#include "state/variable_store.hpp"
 
 namespace zok {
+
+// One step of the evaluation of an expression, written down the first time it is
+// evaluated and done again after that (see Evaluator::evaluate).
+struct EvalStep {
+  enum class Kind : uint8_t {
+    PushNumber,    // the number `number`
+    PushName,      // the variable or item that `record` names (the lookup kept below)
+    PushOther,     // the operand of `record` as it is found each time (rnd, time, a quote)
+    Apply,         // the operator `op`
+    StopIfFailed,  // a division by zero so far: stop, `record` is the next record
+    SetStatus,     // the status becomes `status`
+    End,           // the end; `record` is the last record examined; `status`
+                   // kEvalLeftOver when a result that is still ok is left over after all
+    NameOpNumber,  // the next four steps (PushName, PushNumber, Apply, End) at once,
+                   // when the name holds no text: `record` the name, `op` the
+                   // operator, `number` the number
+  };
+  Kind kind = Kind::End;
+  uint8_t op = 0;      // Apply: the operator; Push*: 1 right after a count gap
+  int8_t status = 0;
+  uint32_t record = 0;
+  double number = 0;
+  // PushName: what the lookups found, valid while the store's name tables are at
+  // `version` (0: never looked up).
+  const Variable* variable = nullptr;
+  const Variable* item = nullptr;
+  uint64_t version = 0;
+};
 
 // One statement of the designated text, for one value of else_state at its start.
 struct CachedStatement {
@@ -29,7 +59,23 @@ struct CachedStatement {
   uint32_t first_record = 0;  // records[0, record_count) in StatementCache::records
   StatementSpan span;
   uint32_t next_pos = 0;      // where the next statement begins
+
+  // The steps of its expression from record 1, once evaluated.
+  enum class Plan : uint8_t { Unknown, Recorded, Direct };
+  Plan plan = Plan::Unknown;
+  uint32_t plan_first = 0;    // in StatementCache::steps_at
+
+  // What the statement's names find, kept as long as the answer cannot change: the
+  // location a goto or proc names (the index never changes once built; kNoTarget: not
+  // looked up yet), and the variables an assignment's target (0) and first operand (1)
+  // name, while the store's name tables stay as they were.
+  static constexpr uint32_t kNoTarget = UINT32_MAX;
+  uint32_t target = kNoTarget;
+  NameMemo names[2];
 };
+
+// A statement that did not come from the cache.
+inline constexpr uint32_t kNoCacheEntry = UINT32_MAX;
 
 class StatementCache {
  public:
@@ -38,6 +84,9 @@ class StatementCache {
   // bytes of the designated text do not change while it stays designated; forget()
   // must be called before they could.
   void designate(const char* text, uint32_t length);
+  // Counts every time the entries are dropped: an entry's index is valid while the
+  // epoch it was found in lasts.
+  uint64_t epoch() const { return epoch_; }
   void forget();  // drops every entry and the designation
 
   // Whether text[0, length) is the designated text.
@@ -47,11 +96,36 @@ class StatementCache {
 
   // The entry of the statement at `start` analysed from else_state `else_state`
   // (0 or 1), made empty when there is none. The reference stays valid until the
-  // next call of any other member; the last entry asked for is remembered, so asking
-  // twice in a row costs a comparison.
+  // next call of any other member; the entries asked for lately are remembered, so
+  // asking for one of them again costs a comparison.
   CachedStatement& entry(uint32_t start, uint8_t else_state) {
     const uint64_t key = ((static_cast<uint64_t>(start) << 1) | (else_state & 1u)) + 1;
-    return key == last_key_ ? entries_[last_index_] : find_or_add(key);
+    const Recent& r = recent_[recent_slot(key)];
+    return key == r.key ? entries_[r.index] : find_or_add(key);
+  }
+
+  // Whether the analysis of `e` may be given back for a statement analysed with
+  // instr_leave_spc on or off (see Analyser::analyse); leave_spaces() tells which, and
+  // is asked only when it matters.
+  template <class LeaveSpaces>
+  static bool usable(const CachedStatement& e, LeaveSpaces leave_spaces) {
+    return e.analysed && (!e.leave_read || e.leave_on == leave_spaces());
+  }
+  // Gives back the analysis of entry `e` of the designated text: the records are the
+  // cache's.
+  void give_back(const CachedStatement& e, Statement& out) {
+    out.records = records_at(e.first_record);
+    out.record_count = e.record_count;
+    out.span = e.span;
+    out.next_pos = e.next_pos;
+    out.else_state = e.else_state;
+    out.error = e.error;
+    out.skip_rest_of_line = false;
+    out.text = text_;
+    out.length = length_;
+    out.cache_entry = index_of(e);
+    out.cache_epoch = epoch_;
+    ++hits;
   }
 
   // Keeps the analysis of the statement at `start` (from else_state) with its
@@ -59,6 +133,19 @@ class StatementCache {
   void keep_analysis(uint32_t start, uint8_t else_state, CachedStatement analysis,
                      const LineRecord* records);
   const LineRecord* records_at(uint32_t first) const { return records_.data() + first; }
+  // The index of an entry, and the entry of an index found in `epoch` (nullptr when
+  // the entries have been dropped since).
+  uint32_t index_of(const CachedStatement& e) const {
+    return static_cast<uint32_t>(&e - entries_.data());
+  }
+  CachedStatement* entry_at(uint32_t index, uint64_t epoch) {
+    // Entries are only added within an epoch: an index found in it stays inside.
+    return epoch == epoch_ ? entries_.data() + index : nullptr;
+  }
+  // Keeps the steps of an expression; false (nothing kept) when the table of steps
+  // is full. Never drops entries or records.
+  bool keep_steps(const std::vector<EvalStep>& steps, uint32_t& first);
+  EvalStep* steps_at(uint32_t first) { return steps_.data() + first; }
 
   uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
   // Analyses given back from the cache (counted by the analyser), for tests and figures.
@@ -71,6 +158,7 @@ class StatementCache {
   // record up to 32: at most about 30 MB in all.
   static constexpr uint32_t kMaxEntries = 1u << 17;
   static constexpr uint32_t kMaxRecords = 1u << 18;
+  static constexpr uint32_t kMaxSteps = 1u << 18;  // 40 bytes each
 
   CachedStatement& find_or_add(uint64_t key);
   void clear();
@@ -87,8 +175,19 @@ class StatementCache {
   std::vector<Slot> slots_;
   std::vector<CachedStatement> entries_;
   std::vector<LineRecord> records_;
-  uint64_t last_key_ = 0;
-  uint32_t last_index_ = 0;
+  std::vector<EvalStep> steps_;
+  uint64_t epoch_ = 1;
+  // The entries asked for lately, by their key: a run goes through the same few
+  // statements again and again, and this spares it the search of the table.
+  struct Recent {
+    uint64_t key = 0;  // 0: empty
+    uint32_t index = 0;
+  };
+  static constexpr uint32_t kRecent = 64;
+  static uint32_t recent_slot(uint64_t key) {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);  // 6 bits
+  }
+  std::array<Recent, kRecent> recent_{};
 };
 
 }  // namespace zok

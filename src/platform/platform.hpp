@@ -75,9 +75,10 @@ class Platform {
   // in it are shown as \xHH.
   void report(std::string_view line);
 
-  // Counts statements run since the last key read; scripted play stops a quest that
-  // exceeds its step limit (closed() becomes true). Returns false once stopped.
-  virtual bool count_step() { return true; }
+  // Counts a statement run since the last key read; scripted play stops a quest that
+  // exceeds its step limit (closed() becomes true). Returns false once the program
+  // must end: whenever closed() is true.
+  virtual bool count_step() { return !closed(); }
 
  protected:
   // The error output's copy of a report (control characters already escaped).

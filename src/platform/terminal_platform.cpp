@@ -219,7 +219,7 @@ bool TerminalPlatform::closed() const {
   return stop_signal() != 0 || input_gone_ || !terminal_open_;
 }
 
-bool TerminalPlatform::count_step() { return stop_signal() == 0; }
+bool TerminalPlatform::count_step() { return !closed(); }
 
 void TerminalPlatform::write_error_output(std::string_view line) {
   if (terminal_open_) {

@@ -12,10 +12,7 @@ namespace zok {
 
 namespace {
 
-// A name in double quotes, at least the two quotes long, is a literal text.
-bool is_quoted(std::string_view name) {
-  return name.size() >= 2 && name.front() == '"' && name.back() == '"';
-}
+bool is_quoted(std::string_view name) { return VariableStore::is_literal(name); }
 
 bool has_inv_prefix(std::string_view name) {
   // The first byte alone settles most names.
@@ -75,8 +72,8 @@ Variable* VariableStore::find_variable_slow(std::string_view name, bool item,
 }
 
 Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
-                                               bool want_string) {
-  Variable* v = find_variable(name, item);
+                                               bool want_string, NameMemo* memo) {
+  Variable* v = memo != nullptr ? find_variable(name, item, *memo) : find_variable(name, item);
   // The newest variable of a name hides older ones of the other type.
   if (v != nullptr && v->is_string != want_string) return nullptr;
   return v;
@@ -198,9 +195,9 @@ void VariableStore::set_precision(int digits) {
 }
 
 void VariableStore::assign_number(double value, bool item, std::string_view name,
-                                  AssignMode mode) {
+                                  AssignMode mode, NameMemo* memo) {
   if (replay_counter_ != 0) return;
-  Variable* v = find_variable_of_type(name, item, false);
+  Variable* v = find_variable_of_type(name, item, false, memo);
   if (v == nullptr) {
     bool as_item = item;
     std::string_view new_name = name;

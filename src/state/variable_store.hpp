@@ -51,6 +51,13 @@ struct Variable {
 };
 
 enum class AssignMode { Add = 0, Set = 1 };
+
+// What a lookup of one name found, kept by the one who looks it up again and again (a
+// statement of the quest): valid while the store's name tables are as they were.
+struct NameMemo {
+  uint64_t version = 0;  // the tables_version it was found at; 0: never
+  Variable* found = nullptr;
+};
 enum class DeleteScope { Variables = 0, Items = 1, Everything = 2 };
 
 // Implemented by the console: a number assigned to one of the style variables
@@ -104,9 +111,22 @@ class VariableStore {
     }
     return find_variable_slow(name, item, recent);
   }
+  // find_variable, answered from `memo` while the name tables have not changed since it
+  // was kept (a quoted name is looked up each time: it may make its variable).
+  Variable* find_variable(std::string_view name, bool item, NameMemo& memo) {
+    if (memo.version == tables_version_) return memo.found;
+    Variable* v = find_variable(name, item);
+    if (!is_literal(name)) memo = NameMemo{tables_version_, v};
+    return v;
+  }
   // find_variable, then nullptr when the variable found is not of the wanted type:
   // the newest variable of a name hides an older one of the other type.
-  Variable* find_variable_of_type(std::string_view name, bool item, bool want_string);
+  Variable* find_variable_of_type(std::string_view name, bool item, bool want_string,
+                                  NameMemo* memo = nullptr);
+  // A name in double quotes (at least two bytes): a literal text.
+  static bool is_literal(std::string_view name) {
+    return name.size() >= 2 && name.front() == '"' && name.back() == '"';
+  }
 
   // New variables (nullptr during a replay). An item gets as actions the use_
   // locations whose label after `use_` begins with its name.
@@ -118,7 +138,9 @@ class VariableStore {
 
   // The numeric assignment of every statement that stores a number, with its effects
   // on styles, `common` and `fp_prec`; an item that drops to 0 or below is deleted.
-  void assign_number(double value, bool item, std::string_view name, AssignMode mode);
+  // memo (when given): the lookup of the name, kept by the caller.
+  void assign_number(double value, bool item, std::string_view name, AssignMode mode,
+                     NameMemo* memo = nullptr);
   // The string assignment of `instr` and `tokens`.
   void assign_string(bool item, std::string_view name, std::string_view text);
 
@@ -139,6 +161,10 @@ class VariableStore {
 
   // Creation order.
   Variable* first() const { return first_; }
+
+  // Counts every change of the name tables (a variable made or removed): a lookup of a
+  // name without quotes gives the same answer while it stays the same.
+  uint64_t tables_version() const { return tables_version_; }
 
   uint32_t variable_count() const { return variable_count_; }
   uint32_t item_count() const { return item_count_; }
