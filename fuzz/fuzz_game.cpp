@@ -43,11 +43,13 @@ class BudgetPlatform : public ScriptedPlatform {
     return ScriptedPlatform::read_key_until(deadline91, kind);
   }
   bool closed() const override { return spent_ || ScriptedPlatform::closed(); }
-  bool count_step() override {
+  // Every statement is counted against the budget: no allowance.
+  bool count_steps() override {
     if (++steps_ > kRunBudget) spent_ = true;
     if (spent_) return false;
-    return ScriptedPlatform::count_step();
+    return ScriptedPlatform::count_steps();
   }
+  uint32_t max_allowance() const override { return 0; }
 
  private:
   uint64_t steps_ = 0;

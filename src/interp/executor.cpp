@@ -151,7 +151,7 @@ void Executor::begin_game() {
 uint32_t Executor::run_save_script() {
   resume_ = ResumePoint{TextSource::SaveScript, 1};
   resume_pending_ = true;
-  const uint32_t location = run_location(0);
+  const uint32_t location = run_location(0, false);
   // Nothing of the script's own runs may outlive its text.
   calls_.clear_frames();
   console_.clear_buttons();
@@ -172,7 +172,7 @@ void Executor::play(uint32_t next, bool first_visit_counted) {
       next = common;
       new_entry_ = false;
     }
-    next = run_location(next);
+    next = run_location(next, true);
     if (platform_.closed()) {
       leave_now_ = true;
       break;
@@ -196,97 +196,110 @@ void Executor::play(uint32_t next, bool first_visit_counted) {
 
 // ---- The run ----
 
-uint32_t Executor::run_location(uint32_t location) {
-  const uint32_t next = run(location);
+uint32_t Executor::run_location(uint32_t location, bool follow_jumps) {
+  const uint32_t next = run(location, follow_jumps);
   // A goto from a copy leaves the copy behind: the next run reads the text again.
   if (subst_.has_copy()) leave_statement_copy();
   return next;
 }
 
-uint32_t Executor::run(uint32_t location) {
+uint32_t Executor::run(uint32_t location, bool follow_jumps) {
   const uint32_t count = locations_.count();
-  Run run;
-  run.location = location;
-  if (resume_pending_) {
-    run.start = resume_;
-    resume_pending_ = false;
-  } else if (location < count) {
-    run.start = ResumePoint{TextSource::Quest, locations_.at(location).start};
-  } else {
-    return count;  // no such location and nothing to resume
-  }
-
-  const SpecialVariables& sv = store_.specials();
-  if (new_entry_) {
-    if (sv.previous_loc && sv.current_loc) {
-      std::string current = sv.current_loc->text;
-      store_.set_text(*sv.previous_loc, current);
-      if (location < count) store_.set_text(*sv.current_loc, locations_.name(location));
-    }
-    new_entry_ = false;
-  }
-  if (keep_visit_count_) {
-    keep_visit_count_ = false;
-  } else if (count_visits_ && location < count && location != store_.common_location()) {
-    if (Variable* v = store_.visit_counter(location)) v->value += 1;
-  }
-  open_text(run.start.source, run.start.offset);
-  store_.count_down_replay();
-  console_.start_run();
-
+  // A run a pass; in play, a goto or proc starts the location it names at once.
   for (;;) {
-    run.may_release_copy = true;
-    if_false_ = false;
-    const bool trace = console_.tracing();
-    // Whether `instr` keeps the blanks of its value (read only when it matters).
-    auto leave_spaces = [&sv] {
-      const Variable* leave = sv.instr_leave_spc;
-      return leave != nullptr && leave->value != 0;
-    };
-    // A statement of the quest text run before, with nothing to substitute, comes
-    // straight from the statement cache; any other goes through substitution and
-    // analysis (which keep what they find there).
-    CachedStatement* known = nullptr;
-    if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
-      known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);
-      if (known->subst_verdict != 1 || !StatementCache::usable(*known, leave_spaces)) known = nullptr;
-    }
-    if (known != nullptr) {
-      reader_.statement_start = reader_.pos;
-      cache_.give_back(*known, statement_);
+    Run run;
+    run.location = location;
+    if (resume_pending_) {
+      run.start = resume_;
+      resume_pending_ = false;
+    } else if (location < count) {
+      run.start = ResumePoint{TextSource::Quest, locations_.at(location).start};
     } else {
-      if (!subst_.has_copy()) enter_statement();
-      AnalyseMode mode;
-      mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
-      mode.else_state = reader_.else_state;
-      mode.leave_spaces = leave_spaces();
-      mode.trace = trace;
-      analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
+      return count;  // no such location and nothing to resume
     }
-    reader_.pos = statement_.next_pos;
-    reader_.else_state = statement_.else_state;
-    if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
-    if (statement_.error != 0) analyser_.report_error(statement_.error);
-    run.keyword = -1;
-    uint32_t result = 0;
-    Flow flow = dispatch(run, result);
-    // A goto or proc that ends the run counts as a statement too, so that a quest that
-    // only jumps (`:a` then `goto a`) still meets the step limit.
-    const bool ends_run = flow == Flow::Return;
-    if (!ends_run) {
-      if (run.may_release_copy && subst_.has_copy()) leave_statement_copy();
-      if (run.keyword == KwEnd || run.keyword == KwPause) break;
+
+    const SpecialVariables& sv = store_.specials();
+    if (new_entry_) {
+      if (sv.previous_loc && sv.current_loc) {
+        std::string current = sv.current_loc->text;
+        store_.set_text(*sv.previous_loc, current);
+        if (location < count) store_.set_text(*sv.current_loc, locations_.name(location));
+      }
+      new_entry_ = false;
     }
-    // The keyboard has gone (end of the key script, a closed terminal, a step limit):
-    // the program ends as soon as it can.
-    if (!platform_.count_step()) {
-      leave_now_ = true;
-      calls_.clear_frames();
-      return count;
+    if (keep_visit_count_) {
+      keep_visit_count_ = false;
+    } else if (count_visits_ && location < count && location != store_.common_location()) {
+      if (Variable* v = store_.visit_counter(location)) v->value += 1;
     }
-    if (ends_run) return result;
+    open_text(run.start.source, run.start.offset);
+    store_.count_down_replay();
+    console_.start_run();
+
+    bool jumped = false;
+    for (;;) {
+      run.may_release_copy = true;
+      if_false_ = false;
+      const bool trace = console_.tracing();
+      // Whether `instr` keeps the blanks of its value (read only when it matters).
+      auto leave_spaces = [&sv] {
+        const Variable* leave = sv.instr_leave_spc;
+        return leave != nullptr && leave->value != 0;
+      };
+      // A statement of the quest text run before, with nothing to substitute, comes
+      // straight from the statement cache; any other goes through substitution and
+      // analysis (which keep what they find there).
+      CachedStatement* known = nullptr;
+      if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
+        known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);
+        if (known->subst_verdict != 1 || !StatementCache::usable(*known, leave_spaces)) known = nullptr;
+      }
+      if (known != nullptr) {
+        reader_.statement_start = reader_.pos;
+        cache_.give_back(*known, statement_);
+      } else {
+        if (!subst_.has_copy()) enter_statement();
+        AnalyseMode mode;
+        mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
+        mode.else_state = reader_.else_state;
+        mode.leave_spaces = leave_spaces();
+        mode.trace = trace;
+        analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
+      }
+      reader_.pos = statement_.next_pos;
+      reader_.else_state = statement_.else_state;
+      if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
+      if (statement_.error != 0) analyser_.report_error(statement_.error);
+      run.keyword = -1;
+      uint32_t result = 0;
+      Flow flow = dispatch(run, result);
+      // A goto or proc that ends the run counts as a statement too, so that a quest that
+      // only jumps (`:a` then `goto a`) still meets the step limit.
+      const bool ends_run = flow == Flow::Return;
+      if (!ends_run) {
+        if (run.may_release_copy && subst_.has_copy()) leave_statement_copy();
+        if (run.keyword == KwEnd || run.keyword == KwPause) break;
+      }
+      // The keyboard has gone (end of the key script, a closed terminal, a step limit):
+      // the program ends as soon as it can.
+      if (!platform_.count_step()) {
+        leave_now_ = true;
+        calls_.clear_frames();
+        return count;
+      }
+      if (ends_run) {
+        if (!follow_jumps) return result;
+        // What the game loop does between the runs: back from a copy, and no further
+        // when the keyboard has gone.
+        if (subst_.has_copy()) leave_statement_copy();
+        if (platform_.closed()) return result;
+        location = result;
+        jumped = true;
+        break;
+      }
+    }
+    if (!jumped) return end_of_run(run);
   }
-  return end_of_run(run);
 }
 
 Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {

@@ -66,8 +66,10 @@ class Executor {
   void end_game() { subst_.release(); }
 
   // Runs location L (or the pending resume point) until a statement ends the run;
-  // returns the next location or the location count.
-  uint32_t run_location(uint32_t location);
+  // returns the next location or the location count. With follow_jumps (in play), a
+  // goto or proc goes on at once in the location it names, as the game loop would
+  // start it next; without (a saved game's script), it returns that location.
+  uint32_t run_location(uint32_t location, bool follow_jumps);
 
   // The else search in the text being read: from p to the CR or the end of the text,
   // past the "else " that matches (nested "then " count), skipping the first "then "
@@ -115,17 +117,13 @@ class Executor {
   void leave_statement_copy();
   // The statement end at the reader's position, stepped over.
   void step_over_statement_end();
-  uint32_t run(uint32_t location);
+  uint32_t run(uint32_t location, bool follow_jumps);
   std::string_view span_text(uint32_t from, uint32_t to) const;
   std::string_view record_text(int index) const;
   std::string_view rest_from(int index) const;
   // The statement cache's entry of the statement being run, or nullptr when it did not
   // come from the cache.
-  CachedStatement* cached_statement() {
-    return statement_.cache_entry == kNoCacheEntry
-               ? nullptr
-               : cache_.entry_at(statement_.cache_entry, statement_.cache_epoch);
-  }
+  CachedStatement* cached_statement() { return statement_.cached; }
   // The location that the rest of the statement from record 1 names (goto, proc).
   uint32_t target_location();
 

@@ -672,13 +672,13 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
   out.text = text;
   out.length = length;
   out.skip_rest_of_line = false;
-  out.cache_entry = kNoCacheEntry;
+  out.cached = nullptr;
   const bool use_cache =
       !mode.trace && mode.kind == TextKind::Text && cache_.holds(text, length);
   const uint32_t start = span.start;
   const uint8_t else_key = mode.else_state == ElseState::Holding ? 1 : 0;
   if (use_cache) {
-    const CachedStatement& c = cache_.entry(start, else_key);
+    CachedStatement& c = cache_.entry(start, else_key);
     if (StatementCache::usable(c, [&mode] { return mode.leave_spaces; })) {
       cache_.give_back(c, out);
       return;
@@ -697,8 +697,7 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
     c.span = out.span;
     c.next_pos = out.next_pos;
     cache_.keep_analysis(start, else_key, c, out.storage);
-    out.cache_entry = cache_.index_of(cache_.entry(start, else_key));
-    out.cache_epoch = cache_.epoch();
+    out.cached = &cache_.entry(start, else_key);
   }
 }
 

@@ -41,12 +41,10 @@ class Evaluator {
   // and then done again, with the same effects, the same result and the same errors;
   // besides that first time, nothing is allocated.
   double evaluate(const Statement& statement, uint32_t& index) {
-    if (cache_ != nullptr && index == 1 && statement.cache_entry != kNoCacheEntry) {
-      if (CachedStatement* c = cache_->entry_at(statement.cache_entry, statement.cache_epoch)) {
-        if (c->plan == CachedStatement::Plan::Unknown) record_steps(statement, *c);
-        if (c->plan == CachedStatement::Plan::Recorded)
-          return replay(statement, cache_->steps_at(c->plan_first), index);
-      }
+    if (CachedStatement* c = statement.cached; c != nullptr && index == 1 && cache_ != nullptr) {
+      if (c->plan == CachedStatement::Plan::Unknown) record_steps(statement, *c);
+      if (c->plan == CachedStatement::Plan::Recorded)
+        return replay(statement, cache_->steps_at(c->plan_first), index);
     }
     return evaluate_directly(statement, index);
   }

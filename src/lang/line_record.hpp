@@ -70,10 +70,10 @@ struct Statement {
   int8_t error = 0;  // the analyser's error code (Analyser::error_message), 0 for none
   const char* text = nullptr;
   uint32_t length = 0;
-  // The statement cache's entry of the statement (UINT32_MAX: none) and the cache's
-  // epoch it was found in.
-  uint32_t cache_entry = UINT32_MAX;
-  uint64_t cache_epoch = 0;
+  // The statement cache's entry of the statement, nullptr when it has none. Valid
+  // until the cache is next asked for an entry or keeps an analysis: while the
+  // statement is carried out, never after the next statement's analysis.
+  struct CachedStatement* cached = nullptr;
 
   // text[start, end) of a record (empty when end <= start).
   std::string_view text_of(const LineRecord& r) const {

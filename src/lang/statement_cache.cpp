@@ -12,8 +12,7 @@ size_t slot_of(uint64_t key, size_t mask) {
 
 }  // namespace
 
-void StatementCache::designate(const char* text, uint32_t length) {
-  if (text == text_ && length == length_) return;
+void StatementCache::designate_another(const char* text, uint32_t length) {
   clear();
   text_ = text;
   length_ = length;
@@ -30,7 +29,6 @@ void StatementCache::clear() {
   entries_.clear();
   records_.clear();
   steps_.clear();
-  ++epoch_;
   recent_.fill(Recent{});
 }
 

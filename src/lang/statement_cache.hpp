@@ -74,8 +74,6 @@ struct CachedStatement {
   NameMemo names[2];
 };
 
-// A statement that did not come from the cache.
-inline constexpr uint32_t kNoCacheEntry = UINT32_MAX;
 
 class StatementCache {
  public:
@@ -83,10 +81,9 @@ class StatementCache {
   // address with another length) drops every entry. The caller guarantees that the
   // bytes of the designated text do not change while it stays designated; forget()
   // must be called before they could.
-  void designate(const char* text, uint32_t length);
-  // Counts every time the entries are dropped: an entry's index is valid while the
-  // epoch it was found in lasts.
-  uint64_t epoch() const { return epoch_; }
+  void designate(const char* text, uint32_t length) {
+    if (text != text_ || length != length_) designate_another(text, length);
+  }
   void forget();  // drops every entry and the designation
 
   // Whether text[0, length) is the designated text.
@@ -113,7 +110,7 @@ class StatementCache {
   }
   // Gives back the analysis of entry `e` of the designated text: the records are the
   // cache's.
-  void give_back(const CachedStatement& e, Statement& out) {
+  void give_back(CachedStatement& e, Statement& out) {
     out.records = records_at(e.first_record);
     out.record_count = e.record_count;
     out.span = e.span;
@@ -123,8 +120,7 @@ class StatementCache {
     out.skip_rest_of_line = false;
     out.text = text_;
     out.length = length_;
-    out.cache_entry = index_of(e);
-    out.cache_epoch = epoch_;
+    out.cached = &e;
     ++hits;
   }
 
@@ -133,15 +129,6 @@ class StatementCache {
   void keep_analysis(uint32_t start, uint8_t else_state, CachedStatement analysis,
                      const LineRecord* records);
   const LineRecord* records_at(uint32_t first) const { return records_.data() + first; }
-  // The index of an entry, and the entry of an index found in `epoch` (nullptr when
-  // the entries have been dropped since).
-  uint32_t index_of(const CachedStatement& e) const {
-    return static_cast<uint32_t>(&e - entries_.data());
-  }
-  CachedStatement* entry_at(uint32_t index, uint64_t epoch) {
-    // Entries are only added within an epoch: an index found in it stays inside.
-    return epoch == epoch_ ? entries_.data() + index : nullptr;
-  }
   // Keeps the steps of an expression; false (nothing kept) when the table of steps
   // is full. Never drops entries or records.
   bool keep_steps(const std::vector<EvalStep>& steps, uint32_t& first);
@@ -161,6 +148,7 @@ class StatementCache {
   static constexpr uint32_t kMaxSteps = 1u << 18;  // 40 bytes each
 
   CachedStatement& find_or_add(uint64_t key);
+  void designate_another(const char* text, uint32_t length);
   void clear();
   void grow();
 
@@ -176,7 +164,6 @@ class StatementCache {
   std::vector<CachedStatement> entries_;
   std::vector<LineRecord> records_;
   std::vector<EvalStep> steps_;
-  uint64_t epoch_ = 1;
   // The entries asked for lately, by their key: a run goes through the same few
   // statements again and again, and this spares it the search of the table.
   struct Recent {

@@ -77,12 +77,27 @@ class Platform {
 
   // Counts a statement run since the last key read; scripted play stops a quest that
   // exceeds its step limit (closed() becomes true). Returns false once the program
-  // must end: whenever closed() is true.
-  virtual bool count_step() { return !closed(); }
+  // must end: whenever closed() is true. A backend looks (count_steps) only when the
+  // allowance it gave the last time is used up: this sits on every statement.
+  bool count_step() {
+    if (step_allowance_ != 0) {
+      --step_allowance_;
+      return true;
+    }
+    return count_steps();
+  }
 
  protected:
   // The error output's copy of a report (control characters already escaped).
   virtual void write_error_output(std::string_view line) = 0;
+
+ protected:
+  // The statement that used up the allowance: the backend looks whether the program
+  // may go on, and may give a new allowance of statements that run without asking
+  // (a backend that gives one sets it back to 0 at every key read). Returns what
+  // count_step returns.
+  virtual bool count_steps() { return !closed(); }
+  uint32_t step_allowance_ = 0;
 
  private:
   ScreenModel screen_;

@@ -264,6 +264,7 @@ const ScriptItem* ScriptedPlatform::next_item() {
 ScriptedPlatform::Take ScriptedPlatform::take(WaitKind kind, bool timed, uint16_t* key) {
   if (closed_) return Take::Closed;
   steps_ = 0;
+  step_allowance_ = 0;
   ++key_reads_;
   const ScriptItem* next = next_item();
   if (next == nullptr) {
@@ -324,14 +325,21 @@ void ScriptedPlatform::write_error_output(std::string_view line) {
   err_.flush();
 }
 
-bool ScriptedPlatform::count_step() {
+bool ScriptedPlatform::count_steps() {
   if (closed_) return false;
-  if (options_.step_limit == 0) return true;
+  if (options_.step_limit == 0) {
+    step_allowance_ = max_allowance();
+    return true;
+  }
   if (++steps_ > options_.step_limit) {
     step_limit_reached_ = true;
     close_keyboard();
     return false;
   }
+  // The next statements are counted ahead; a key read starts the count again.
+  step_allowance_ =
+      static_cast<uint32_t>(std::min<uint64_t>(options_.step_limit - steps_, max_allowance()));
+  steps_ += step_allowance_;
   return true;
 }
 

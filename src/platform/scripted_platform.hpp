@@ -98,9 +98,12 @@ class ScriptedPlatform : public Platform, private ScrollObserver {
   int64_t calendar_now() override;
 
   void present() override {}
-  // Counts a statement; when more than the step limit run without a key read, the
-  // keyboard closes and false is returned (from then on always false).
-  bool count_step() override;
+  // Counts the statements against the step limit, a block of them at a time; when
+  // more than the step limit run without a key read, the keyboard closes and false is
+  // returned (from then on always false).
+  bool count_steps() override;
+  // The most statements that may run between two looks at the step limit.
+  virtual uint32_t max_allowance() const { return 1023; }
 
   // Ends the run: completes the transcript (the final screen; with snapshots after
   // the line "--- end") and writes the final picture, then writes the pending error of the key script or of the

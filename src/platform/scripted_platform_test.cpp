@@ -236,8 +236,17 @@ TEST(ScriptedPlatform, StepLimit) {
   EXPECT_EQ(r.p.finish(), 3);
   EXPECT_EQ(r.err.str(), "zok_dos: step limit of 3 statements reached without a key read\n");
 
+  // Counted a block at a time, the limit is still exact, and a key read in the middle
+  // of a block starts the count again.
+  ScriptRun big("Enter\n", ScriptedOptions{false, 5000});
+  for (int i = 0; i < 2500; ++i) ASSERT_TRUE(big.p.count_step());
+  EXPECT_EQ(big.p.read_key(WaitKind::Menu), key::kEnter);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(big.p.count_step()) << i;
+  EXPECT_FALSE(big.p.count_step());
+  EXPECT_EQ(big.p.finish(), 3);
+
   ScriptRun unlimited("", ScriptedOptions{false, 0});
-  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(unlimited.p.count_step());
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(unlimited.p.count_step());
   EXPECT_EQ(unlimited.p.finish(), std::nullopt);
 }
 

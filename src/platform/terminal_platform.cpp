@@ -219,7 +219,12 @@ bool TerminalPlatform::closed() const {
   return stop_signal() != 0 || input_gone_ || !terminal_open_;
 }
 
-bool TerminalPlatform::count_step() { return !closed(); }
+// A quest that runs without reading keys still ends soon after Ctrl-C.
+bool TerminalPlatform::count_steps() {
+  if (closed()) return false;
+  step_allowance_ = 1023;
+  return true;
+}
 
 void TerminalPlatform::write_error_output(std::string_view line) {
   if (terminal_open_) {

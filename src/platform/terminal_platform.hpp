@@ -73,7 +73,7 @@ class TerminalPlatform : public Platform {
 
  public:
   // False once a signal has asked the program to end.
-  bool count_step() override;
+  bool count_steps() override;
 
  private:
   TerminalPlatform() = default;

@@ -153,7 +153,6 @@ std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) 
     }
   }
   page_waiting(0);
-  steps_ = 0;
   return key;
 }
 
@@ -202,15 +201,15 @@ void WebPlatform::wait_until(uint32_t deadline91) {
   wait_ms_until(now_ms() + left_ms);
 }
 
-bool WebPlatform::count_step() {
-  if (++steps_ % kStepsBetweenLooks == 0) {
-    double now = now_ms();
-    if (now - last_yield_ms_ > kLongestBusyMs) {
-      present();
-      pause(0, false);
-      last_yield_ms_ = now_ms();
-    }
+// Every kStepsBetweenLooks statements: a page kept busy too long gets its turn.
+bool WebPlatform::count_steps() {
+  const double now = now_ms();
+  if (now - last_yield_ms_ > kLongestBusyMs) {
+    present();
+    pause(0, false);
+    last_yield_ms_ = now_ms();
   }
+  step_allowance_ = kStepsBetweenLooks - 1;
   return !stopped_;
 }
 

@@ -36,7 +36,7 @@ class WebPlatform : public Platform {
   void set_focus(int col, int row) override;
   // Lets the page run now and then while a quest computes for long, so that it stays
   // responsive and can end the run; false once it has.
-  bool count_step() override;
+  bool count_steps() override;
 
  protected:
   // A report's copy for the error output: shown on the page, beside the screen.
@@ -55,7 +55,6 @@ class WebPlatform : public Platform {
   bool stopped_ = false;
   std::optional<std::pair<int, int>> focus_;
   TapChooser tap_;
-  uint32_t steps_ = 0;
   double last_yield_ms_ = 0;
   double clock_origin_ms_ = -1;
 };
