@@ -115,28 +115,7 @@ void Executor::leave_statement_copy() {
 }
 
 uint32_t Executor::find_else(uint32_t p, bool ignore_first_then) const {
-  const char* t = reader_.text;
-  const uint32_t n = reader_.length;
-  int depth = 1;
-  for (;;) {
-    if (p >= n || t[p] == '\r' || t[p] == '\0') return p;
-    std::string_view rest(t + p, std::min<uint32_t>(5, n - p));
-    if (rest.size() == 5 && compare_nocase(rest, "then ") == 0) {
-      if (ignore_first_then) {
-        ignore_first_then = false;
-        p += 1;
-      } else {
-        ++depth;
-        p += 5;
-      }
-    } else if (rest.size() == 5 && compare_nocase(rest, "else ") == 0) {
-      --depth;
-      p += 5;
-    } else {
-      p += 1;
-    }
-    if (depth == 0) return p;
-  }
+  return zok::find_else(reader_.text, reader_.length, p, ignore_first_then);
 }
 
 // ---- The game ----

@@ -94,6 +94,29 @@ SubstitutionPair find_substitution_pair(const char* t, uint32_t len, uint32_t st
   return pair;
 }
 
+uint32_t find_else(const char* t, uint32_t n, uint32_t p, bool ignore_first_then) {
+  int depth = 1;
+  for (;;) {
+    if (p >= n || t[p] == '\r' || t[p] == '\0') return p;
+    const std::string_view rest(t + p, n - p < 5 ? n - p : 5);
+    if (rest.size() == 5 && compare_nocase(rest, "then ") == 0) {
+      if (ignore_first_then) {
+        ignore_first_then = false;
+        p += 1;
+      } else {
+        ++depth;
+        p += 5;
+      }
+    } else if (rest.size() == 5 && compare_nocase(rest, "else ") == 0) {
+      --depth;
+      p += 5;
+    } else {
+      p += 1;
+    }
+    if (depth == 0) return p;
+  }
+}
+
 std::string_view phrase_skipping_blanks(std::string_view text) {
   size_t pos = 0;
   const size_t n = text.size();

@@ -79,6 +79,14 @@ struct SubstitutionPair {
 };
 SubstitutionPair find_substitution_pair(const char* text, uint32_t length, uint32_t start);
 
+// The else search of an `if` whose condition failed: from text[p] on to the line's CR
+// (or the end of the text, or a NUL), the position just past the "else " (any case,
+// blank included) that closes the `if`, each "then " met on the way opening one more
+// level; with ignore_first_then the first "then " opens none. It runs over `&`, `;`
+// and quotes, and finds the words at the end of longer words too. The line's CR (or
+// the end) when no else closes it.
+uint32_t find_else(const char* text, uint32_t length, uint32_t p, bool ignore_first_then);
+
 // The phrase that a scan skipping blanks takes from a text (an `instr` value while
 // instr_leave_spc is 0, an item name after `inv+ N,`): leading blanks skipped, up to
 // the first statement terminator, trailing blanks dropped; a backslash-quote inside

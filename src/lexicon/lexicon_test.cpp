@@ -81,6 +81,30 @@ TEST(SubstitutionPair, InnermostRightmostWhenBalanced) {
   }
 }
 
+TEST(FindElse, NestingAndTheLineEnd) {
+  struct Case {
+    std::string text;  // searched from offset 0
+    bool ignore_first_then;
+    uint32_t result;
+  };
+  const Case cases[] = {
+      {"p a else p b", false, 9},                   // just past "else "
+      {"p a ELSE p b", false, 9},                   // any case
+      {"if 0 then p a else p b else p c", false, 28},  // the inner if takes the first
+      {"p a\r\nelse p b", false, 3},                 // the line ends first
+      {"p aelse x", false, 8},                      // inside a word too
+      {"p a else", false, 8},                       // no blank after it: the end
+      {"then p a else p b", true, 14},              // the statement's own then
+      {"p a ; else p b", false, 11},                // over a comment
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(find_else(c.text.c_str(), static_cast<uint32_t>(c.text.size()), 0,
+                        c.ignore_first_then),
+              c.result);
+  }
+}
+
 TEST(Phrase, BlanksSkippedAndDropped) {
   struct Case {
     std::string text, phrase;
