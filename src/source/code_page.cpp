@@ -260,6 +260,36 @@ uint32_t file_text_to_cp866(std::string& bytes, Charset charset) {
   return first_substituted;
 }
 
+std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset charset) {
+  std::vector<LackingCharacter> found;
+  if (charset == Charset::Cp866) return found;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  const bool utf8 = charset == Charset::Utf8;
+  size_t i = utf8 && bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  uint32_t line = 1;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      if (b == '\n') ++line;
+      ++i;
+      continue;
+    }
+    size_t length = 1;
+    std::optional<char32_t> ch;
+    if (utf8) {
+      ch = decode_multibyte(p + i, n - i, &length);
+    } else if (kWin1251High[b - 0x80] != 0) {
+      ch = kWin1251High[b - 0x80];
+    }
+    bool substituted = !ch;
+    const uint8_t replacement = ch ? cp866_for_char(*ch, &substituted) : '_';
+    if (substituted) found.push_back({i, line, ch.value_or(0), b, utf8 && !ch, replacement});
+    i += length;
+  }
+  return found;
+}
+
 std::string cp866_to_file_text(std::string_view cp866, Charset charset) {
   if (charset != Charset::Utf8) {
     std::string out(cp866);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.hpp"
 
@@ -56,6 +57,22 @@ uint8_t cp866_for_char(char32_t ch, bool* substituted);
 // character of a UTF-8 text that CP866 lacks or that is malformed, 0 when there is none
 // (and always for the one-byte sets).
 uint32_t file_text_to_cp866(std::string& bytes, Charset charset);
+
+// A character of a file that CP866 has no place for: reading the file puts a
+// look-alike (or "_") in its place.
+struct LackingCharacter {
+  size_t offset = 0;        // in the file's bytes
+  uint32_t line = 0;        // from 1, counted by LF
+  char32_t character = 0;   // 0 for bytes that are no character (1251's 98, bad UTF-8)
+  uint8_t byte = 0;         // the file's first byte of it
+  bool malformed = false;   // bytes of a UTF-8 file that are no UTF-8
+  uint8_t replacement = 0;  // the CP866 byte it becomes
+};
+
+// The characters CP866 lacks in a file's bytes (before conversion) in `charset`, in
+// order, as file_text_to_cp866 replaces them: in Windows-1251 and UTF-8 every
+// character it substitutes and every malformed UTF-8 byte; none in a CP866 file.
+std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset charset);
 
 // CP866 text as a file in `charset` holds it: Windows-1251 through kDosToWin, CP866 as
 // it is, UTF-8 with ASCII (control bytes included) as itself and the upper half as its

@@ -15,10 +15,11 @@ namespace {
 
 class CommentPass {
  public:
-  explicit CommentPass(const PieceList& pieces) : pieces_(pieces) {}
+  CommentPass(const PieceList& pieces, CommentTrace* trace) : pieces_(pieces), trace_(trace) {}
 
-  // Runs the pass; counts the bytes it keeps, and appends them to out when Write.
-  template <bool Write>
+  // Runs the pass; counts the bytes it keeps, and appends them to out when Write;
+  // fills the trace when Trace.
+  template <bool Write, bool Trace = false>
   size_t run(std::string* out);
 
  private:
@@ -50,17 +51,34 @@ class CommentPass {
   // that NUL or the end (false).
   bool find_close(Pos& p) const;
 
-  template <bool Write>
-  void keep(std::string* out, size_t& w, const char* bytes, size_t n) {
+  // Keeps n bytes that stand at `stream` in the pieces.
+  template <bool Write, bool Trace>
+  void keep(std::string* out, size_t& w, const char* bytes, size_t n, size_t stream) {
+    if constexpr (Trace) {
+      if (n == 0) return;
+      if (stream != trace_end_) trace_->kept.push_back({static_cast<uint32_t>(w + 1), stream});
+      trace_end_ = stream + n;
+    }
     if constexpr (Write) out->append(bytes, n);
     w += n;
     if (n != 0) last_kept_ = bytes[n - 1];
+  }
+  // The first bytes of the ";" comment from p up to (not including) end.
+  std::string excerpt(Pos p, const Pos& end) const {
+    std::string text;
+    while (p.global < end.global && text.size() < CommentTrace::kCommentExcerpt) {
+      text.push_back(static_cast<char>(byte(p)));
+      advance(p);
+    }
+    return text;
   }
 
   const PieceList& pieces_;
   // The last byte the pass kept (NUL before the first): an LF right after a kept CR
   // belongs to a CR LF line end, which the CR rule has already looked at.
   char last_kept_ = '\0';
+  CommentTrace* trace_;
+  size_t trace_end_ = SIZE_MAX;  // where the last kept run ended in the pieces
 };
 
 bool CommentPass::find_line_end(Pos& p) const {
@@ -101,7 +119,7 @@ bool CommentPass::find_close(Pos& p) const {
   }
 }
 
-template <bool Write>
+template <bool Write, bool Trace>
 size_t CommentPass::run(std::string* out) {
   size_t w = 0;
   Pos cur;
@@ -115,7 +133,7 @@ size_t CommentPass::run(std::string* out) {
     const size_t n = pieces_[cur.piece].size;
     // The bytes at which the pass has something to decide.
     size_t k = find_first_of<';', '/', '\r', '\n', '\0'>(d, cur.off, n);
-    keep<Write>(out, w, d + cur.off, k - cur.off);
+    keep<Write, Trace>(out, w, d + cur.off, k - cur.off, cur.global);
     cur.global += k - cur.off;
     cur.off = k;
     if (k == n) {
@@ -126,15 +144,20 @@ size_t CommentPass::run(std::string* out) {
     switch (d[k]) {
       case '\0':
         // The pass ends here; the rest of the text stays as it is.
-        keep<Write>(out, w, d + k, n - k);
-        for (size_t i = cur.piece + 1; i < pieces_.size(); ++i) {
-          keep<Write>(out, w, pieces_[i].data, pieces_[i].size);
+        keep<Write, Trace>(out, w, d + k, n - k, cur.global);
+        for (size_t i = cur.piece + 1, at = cur.global + (n - k); i < pieces_.size(); ++i) {
+          keep<Write, Trace>(out, w, pieces_[i].data, pieces_[i].size, at);
+          at += pieces_[i].size;
         }
         return w;
       case ';': {
         if (cur.global >= no_end_before) {
           Pos end = cur;
           if (find_line_end(end)) {
+            if constexpr (Trace) {
+              trace_->semicolons.push_back(
+                  {static_cast<uint32_t>(w + 1), cur.global, excerpt(cur, end)});
+            }
             cur = end;
             continue;
           }
@@ -186,7 +209,7 @@ size_t CommentPass::run(std::string* out) {
       }
     }
     // The byte stays.
-    keep<Write>(out, w, d + k, 1);
+    keep<Write, Trace>(out, w, d + k, 1, cur.global);
     advance(cur);
   }
   return w;
@@ -209,8 +232,8 @@ void advise_huge_pages(char* data, size_t size) {
 
 }  // namespace
 
-std::string strip_comments(const PieceList& pieces) {
-  CommentPass pass(pieces);
+std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
+  CommentPass pass(pieces, trace);
   const size_t size = pass.run<false>(nullptr);
   // Filled by appending into reserved room: the block is written once, never cleared
   // first, and never moved.
@@ -218,7 +241,11 @@ std::string strip_comments(const PieceList& pieces) {
   text.reserve(size + 1);
   advise_huge_pages(text.data(), size + 1);
   text.push_back('\0');
-  pass.run<true>(&text);
+  if (trace != nullptr) {
+    pass.run<true, true>(&text);
+  } else {
+    pass.run<true>(&text);
+  }
   return text;
 }
 

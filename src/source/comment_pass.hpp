@@ -11,15 +11,42 @@
 // After a deletion the byte that moved into place is examined too. A text whose every
 // LF follows a CR gives what it gave before LF line ends were known.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "source/text_pieces.hpp"
 
 namespace zok {
 
+// What the pass did, kept only when asked for (the quest checker): where each run of
+// kept bytes came from, and each ";" comment it removed.
+struct CommentTrace {
+  // Bytes from prepared position `pos` (the buffer's position: 1 is the first byte
+  // after its NUL) up to the next run's pos are the bytes from `stream` on in the
+  // pieces (0 is the first byte of the first piece).
+  struct Kept {
+    uint32_t pos;
+    size_t stream;
+  };
+  // A ";" comment: it stood at prepared position pos (the line end that follows it
+  // is there now); stream is its ";" in the pieces; text its first bytes.
+  struct Semicolon {
+    uint32_t pos;
+    size_t stream;
+    std::string text;
+  };
+  static constexpr size_t kCommentExcerpt = 60;
+  std::vector<Kept> kept;
+  std::vector<Semicolon> semicolons;
+};
+
 // The pieces, in order, are the text from position 1 on (its end acts as a NUL).
 // Returns the prepared buffer: a NUL at byte 0, then the text with comments removed
 // and continued lines joined. Time linear in the text; memory just the result.
-std::string strip_comments(const PieceList& pieces);
+// With a trace, also records in it what was kept and which ";" comments went; loading
+// for play passes none and pays nothing for it.
+std::string strip_comments(const PieceList& pieces, CommentTrace* trace = nullptr);
 
 }  // namespace zok

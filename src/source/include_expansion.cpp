@@ -21,6 +21,8 @@ struct Segment {
   size_t end;
   int depth;
   size_t nul;  // the first NUL at or after pos, or end
+  // Where data[0] came from (kept up to date only while origins are tracked).
+  TextOrigin origin;
 };
 
 // A place in the rest of the text: a segment (index into the stack; a lower index
@@ -61,10 +63,10 @@ class Expander {
   void emit(size_t seg, size_t from, size_t n);
   // Moves the read position n bytes on, emitting them or dropping them.
   void take(size_t n, bool keep);
-  void push(const char* data, char* writable, size_t size, int depth) {
+  void push(const char* data, char* writable, size_t size, int depth, const void* file) {
     const void* nul = size ? std::memchr(data, '\0', size) : nullptr;
     size_t at = nul ? static_cast<size_t>(static_cast<const char*>(nul) - data) : size;
-    segs_.push_back({data, writable, 0, size, depth, at});
+    segs_.push_back({data, writable, 0, size, depth, at, TextOrigin{file, 0}});
     remaining_ += size;
   }
   void pop_top();
@@ -105,6 +107,10 @@ void Expander::emit(size_t seg, size_t from, size_t n) {
     result_.pieces.back().size += n;
   } else {
     result_.pieces.push_back({base + from, n});
+    if (result_.track_origins) {
+      const TextOrigin& o = segs_[seg].origin;
+      result_.origins.push_back({o.file, o.offset + from});
+    }
   }
   last_data_ = base;
   last_end_ = from + n;
@@ -148,6 +154,7 @@ size_t Expander::make_writable(size_t seg) {
   s.end -= shift;
   s.nul -= shift;
   s.pos = 0;
+  s.origin.offset += shift;
   if (has_no_quote_ && no_quote_seg_ == seg) {
     no_quote_pos_ = no_quote_pos_ > shift ? no_quote_pos_ - shift : 0;
   }
@@ -195,6 +202,7 @@ void Expander::emit_everything() {
 void Expander::handle_directive() {
   // The stream starts with the seven letters.
   const int depth = segs_.back().depth;
+  const TextOrigin at{segs_.back().origin.file, segs_.back().origin.offset + segs_.back().pos};
   Cursor c = top_cursor();
   size_t length = 0;  // bytes from the first letter to the cursor
   for (size_t i = 0; i < kWord.size(); ++i, ++length) advance(c);
@@ -240,26 +248,33 @@ void Expander::handle_directive() {
   }
 
   const std::string* content = provider_.fetch(name, file_name, depth + 1);
-  if (!content) {
+  // A directive that stays in the text is recorded when origins are tracked.
+  auto leave = [&](DirectiveRecord::Outcome outcome) {
+    if (result_.track_origins) {
+      result_.directives.push_back({at, result_.size, std::move(name), depth + 1, outcome});
+    }
     take(kWord.size(), true);
+  };
+  if (!content) {
+    leave(DirectiveRecord::Outcome::Left);
     return;
   }
   const size_t total = result_.size + remaining_;
   if (total - length + content->size() > size_limit_) {
     provider_.refuse_too_large(name);
-    take(kWord.size(), true);
+    leave(DirectiveRecord::Outcome::TooLarge);
     return;
   }
   take(length, false);
   // A file whose text came to nothing (a byte order mark alone) just removes the
   // directive.
-  if (!content->empty()) push(content->data(), nullptr, content->size(), depth + 1);
+  if (!content->empty()) push(content->data(), nullptr, content->size(), depth + 1, content);
 }
 
 void Expander::run(std::string& text, std::string_view tail) {
   std::string& tail_copy = result_.copies.emplace_back(tail);
-  push(tail_copy.data(), tail_copy.data(), tail_copy.size(), 0);
-  push(text.data(), text.data(), text.size(), 0);
+  push(tail_copy.data(), tail_copy.data(), tail_copy.size(), 0, tail.data());
+  push(text.data(), text.data(), text.size(), 0, &text);
 
   while (!segs_.empty()) {
     Segment& s = segs_.back();

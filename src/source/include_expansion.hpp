@@ -14,6 +14,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "source/text_pieces.hpp"
 
@@ -36,11 +37,34 @@ class IncludeProvider {
   virtual void refuse_too_large(std::string_view name_as_written) = 0;
 };
 
+// Where a byte of the expanded text came from: a file, named by the address of its
+// bytes as given to the expansion (the quest text's std::string, the tail's data, or
+// the std::string a fetch returned), and the offset in them.
+struct TextOrigin {
+  const void* file = nullptr;
+  size_t offset = 0;
+};
+
+// An include directive that the expansion left in the text.
+struct DirectiveRecord {
+  TextOrigin at;       // its first letter
+  size_t stream = 0;   // where it stands in the pieces
+  std::string name;    // as written (CP866)
+  int depth = 0;       // the level its file's text would have got
+  enum class Outcome : uint8_t { Left, TooLarge } outcome = Outcome::Left;
+};
+
 struct ExpandedText {
   PieceList pieces;  // the text from position 1 on
   size_t size = 0;   // the sum of the pieces' sizes
   // Bytes owned here that pieces point into (copies made to change a file name).
   std::deque<std::string> copies;
+  // Set before the expansion to have origins[i] give where pieces[i] came from and
+  // directives list the include directives left in the text (the quest checker); off
+  // for play.
+  bool track_origins = false;
+  std::vector<TextOrigin> origins;
+  std::vector<DirectiveRecord> directives;
 };
 
 // Expands the includes in text followed by tail (the appended end, which the search

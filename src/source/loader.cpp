@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/cp866.hpp"
@@ -10,18 +12,13 @@
 #include "source/include_expansion.hpp"
 #include "source/include_lookup.hpp"
 #include "source/qs1.hpp"
+#include "source/text_pieces.hpp"
 
 namespace zok {
 
 namespace {
 
 constexpr std::string_view kAppendedEnd = "\r\nend\r\n";
-
-// Kinds of include reports.
-constexpr int kReportDepth = 0;
-constexpr int kReportVersion = 1;
-constexpr int kReportDamaged = 2;
-constexpr int kReportTooLarge = 3;
 
 const std::string& unsupported_message() {
   static const std::string text =
@@ -50,46 +47,65 @@ std::string shown_name(std::string_view name) {
   return shown;
 }
 
-// What follows `include "NAME"` in a report, by kind.
-const std::string& include_report_reason(int kind) {
-  static const std::string reasons[] = {
+}  // namespace
+
+const std::string& include_problem_text(IncludeProblem problem) {
+  // By IncludeProblem, in step with its order.
+  static const std::string texts[] = {
+      utf8_to_cp866(": файл не найден, строка осталась в тексте как есть"),
+      utf8_to_cp866(": файл не удалось прочитать, строка осталась в тексте как есть"),
       utf8_to_cp866(": включения вложены глубже 64 уровней, файл не вставлен"),
       utf8_to_cp866(": эта версия формата qs2 не поддерживается, файл не вставлен"),
       utf8_to_cp866(": qs2-файл поврежден, файл не вставлен"),
       utf8_to_cp866(": текст квеста стал бы слишком длинным, файл не вставлен"),
   };
-  return reasons[kind];
+  return texts[static_cast<size_t>(problem)];
 }
 
-}  // namespace
-
 // The loader's side of include expansion: finds, reads, unwraps and converts each
-// named file once per load and keeps it until the text has been assembled.
+// named file once per load and keeps it until the text has been assembled. With
+// details kept (for a source map) it also remembers where each file was found, why
+// one was left out, and the characters its conversion had no place for.
 class LoaderIncludes : public IncludeProvider {
  public:
-  LoaderIncludes(QuestLoader& loader, std::string quest_dir)
-      : loader_(loader), quest_dir_(std::move(quest_dir)) {}
+  LoaderIncludes(QuestLoader& loader, std::string quest_dir, bool keep_details)
+      : loader_(loader), quest_dir_(std::move(quest_dir)), keep_details_(keep_details) {}
 
   const std::string* fetch(std::string_view name_as_written, std::string_view file_name,
                            int depth) override {
     // Ctrl-C or the end of the terminal stops the load here.
     if (loader_.platform_.closed()) return nullptr;
     if (depth > loader_.max_include_depth_) {
-      loader_.report_include(kReportDepth, name_as_written);
+      loader_.report_include(IncludeProblem::TooDeep, name_as_written);
       return nullptr;
     }
     std::string key(name_as_written);
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(key, read(name_as_written, file_name)).first;
-    return it->second.get();
+    return it->second.content.get();
   }
 
   void refuse_too_large(std::string_view name_as_written) override {
-    loader_.report_include(kReportTooLarge, name_as_written);
+    loader_.report_include(IncludeProblem::TooLarge, name_as_written);
   }
 
+  // Fills map from what the load of the quest at `path` (its prepared bytes `quest`,
+  // the characters lacking in it) left: the files, where the bytes of `text` came
+  // from, the includes left in the text, the ";" comments removed.
+  void fill_map(const std::string& path, const std::string& quest,
+                const std::vector<LackingCharacter>& quest_lacking, const ExpandedText& expanded,
+                const CommentTrace& trace, size_t text_size, SourceMap& map) const;
+
  private:
-  std::unique_ptr<std::string> read(std::string_view name_as_written, std::string_view file_name) {
+  struct Entry {
+    std::unique_ptr<std::string> content;  // nullptr: the include stays
+    IncludeProblem problem = IncludeProblem::Missing;
+    std::string path;                       // where it was found
+    std::vector<LackingCharacter> lacking;  // in its bytes
+  };
+
+  Entry read(std::string_view name_as_written, std::string_view file_name) {
+    Entry entry;
     // No file can add more than the growth limit; a container holds a little more
     // than the text it carries.
     const size_t limit = std::min(loader_.max_include_growth_, loader_.max_text_size_) +
@@ -101,39 +117,160 @@ class LoaderIncludes : public IncludeProvider {
       // A file that is missing leaves the directive silently; one that is there but
       // cannot be read is reported.
       if (failure.result.status == FileStatus::TooLarge) {
-        loader_.report_include(kReportTooLarge, name_as_written);
+        entry.problem = IncludeProblem::TooLarge;
+        loader_.report_include(IncludeProblem::TooLarge, name_as_written);
       } else if (failure.result.status != FileStatus::NotFound) {
+        entry.problem = IncludeProblem::Unreadable;
         loader_.platform_.report(failure.path + ": " + failure.result.message);
       }
-      return nullptr;
+      return entry;
     }
-    if (data->empty()) return nullptr;
+    if (keep_details_) entry.path = failure.path;  // the path read
+    if (data->empty()) return entry;
     int result = loader_.container_.unwrap_container(*data, ContainerMode::QuestFile);
     if (result == kUnsupportedVersion || result == kDamagedContainer) {
-      loader_.report_include(result == kUnsupportedVersion ? kReportVersion : kReportDamaged,
-                             name_as_written);
-      return nullptr;
+      entry.problem = result == kUnsupportedVersion ? IncludeProblem::UnsupportedVersion
+                                                    : IncludeProblem::Damaged;
+      loader_.report_include(entry.problem, name_as_written);
+      return entry;
     }
     // A container of nothing leaves the directive, like an empty file; a UTF-8 file of
     // nothing but its byte order mark removes it.
-    if (data->empty()) return nullptr;
-    loader_.prepare_bytes(*data, name_as_written);
-    return std::make_unique<std::string>(std::move(*data));
+    if (data->empty()) return entry;
+    loader_.prepare_bytes(*data, name_as_written, keep_details_ ? &entry.lacking : nullptr);
+    entry.content = std::make_unique<std::string>(std::move(*data));
+    return entry;
   }
 
   QuestLoader& loader_;
   std::string quest_dir_;
-  // Name as written -> prepared bytes (nullptr: the include stays).
-  std::unordered_map<std::string, std::unique_ptr<std::string>> cache_;
+  bool keep_details_;
+  // Name as written -> what was read for it.
+  std::unordered_map<std::string, Entry> cache_;
 };
 
-void QuestLoader::report_include(int kind, std::string_view name) {
+void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
+                              const std::vector<LackingCharacter>& quest_lacking,
+                              const ExpandedText& expanded, const CommentTrace& trace,
+                              size_t text_size, SourceMap& map) const {
+  // Files are known by the address of their bytes; the appended end counts as the
+  // quest's, just past its last byte.
+  std::unordered_map<const void*, uint32_t> ids;
+  std::unordered_map<const void*, const Entry*> entries;
+  for (const auto& [name, entry] : cache_) {
+    if (entry.content) entries[entry.content.get()] = &entry;
+  }
+  auto lossy = [&](uint32_t file, const std::vector<LackingCharacter>& lacking) {
+    for (const LackingCharacter& c : lacking) {
+      if (!map.lossy.empty() && map.lossy.back().place.file == file &&
+          map.lossy.back().place.line == c.line) {
+        ++map.lossy.back().count;
+        continue;
+      }
+      map.lossy.push_back({SourcePlace{file, c.line, c.offset}, c.character, c.byte, c.malformed,
+                           c.replacement, 1});
+    }
+  };
+  ids[&quest] = map.add_file(path, quest);
+  lossy(0, quest_lacking);
+  auto id_of = [&](const void* file) {
+    auto it = ids.find(file);
+    if (it != ids.end()) return it->second;
+    uint32_t id = 0;
+    auto e = entries.find(file);
+    if (e != entries.end()) {
+      id = map.add_file(e->second->path, *e->second->content);
+      lossy(id, e->second->lacking);
+    }
+    ids[file] = id;
+    return id;
+  };
+  auto origin_place = [&](const TextOrigin& o) {
+    if (o.file == kAppendedEnd.data()) return map.place(0, quest.size() + o.offset);
+    return map.place(id_of(o.file), o.offset);
+  };
+
+  // Kept runs of the comment pass against the pieces of the expansion: both move
+  // forward through the pieces.
+  const PieceList& pieces = expanded.pieces;
+  size_t piece = 0;
+  size_t piece_start = 0;  // the stream position of pieces[piece]
+  for (size_t k = 0; k < trace.kept.size(); ++k) {
+    uint32_t pos = trace.kept[k].pos;
+    size_t stream = trace.kept[k].stream;
+    const uint32_t end = k + 1 < trace.kept.size() ? trace.kept[k + 1].pos
+                                                   : static_cast<uint32_t>(text_size);
+    while (pos < end && piece < pieces.size()) {
+      const size_t piece_end = piece_start + pieces[piece].size;
+      if (stream >= piece_end) {
+        piece_start = piece_end;
+        ++piece;
+        continue;
+      }
+      const TextOrigin& o = expanded.origins[piece];
+      const SourcePlace at = origin_place({o.file, o.offset + (stream - piece_start)});
+      map.add_run(pos, at.file, at.offset);
+      const size_t step = std::min<size_t>(end - pos, piece_end - stream);
+      pos += static_cast<uint32_t>(step);
+      stream += step;
+    }
+  }
+
+  // The place of a stream position, and whether it was kept (not inside a comment).
+  std::vector<size_t> starts;  // the stream position of each piece
+  starts.reserve(pieces.size());
+  size_t at = 0;
+  for (const TextPiece& p : pieces) {
+    starts.push_back(at);
+    at += p.size;
+  }
+  auto stream_place = [&](size_t stream) {
+    auto it = std::upper_bound(starts.begin(), starts.end(), stream);
+    if (it == starts.begin() || stream >= at) return map.place(0, quest.size());
+    const size_t i = static_cast<size_t>(it - starts.begin()) - 1;
+    const TextOrigin& o = expanded.origins[i];
+    return origin_place({o.file, o.offset + (stream - starts[i])});
+  };
+  auto kept = [&](size_t stream) {
+    auto it = std::upper_bound(trace.kept.begin(), trace.kept.end(), stream,
+                               [](size_t s, const CommentTrace::Kept& r) { return s < r.stream; });
+    if (it == trace.kept.begin()) return false;
+    const size_t index = static_cast<size_t>(it - trace.kept.begin()) - 1;
+    const uint32_t end = index + 1 < trace.kept.size() ? trace.kept[index + 1].pos
+                                                       : static_cast<uint32_t>(text_size);
+    return stream - trace.kept[index].stream < end - trace.kept[index].pos;
+  };
+
+  for (const CommentTrace::Semicolon& c : trace.semicolons) {
+    map.semicolons.push_back({c.pos, stream_place(c.stream), c.text});
+  }
+  // A file spliced in many times leaves its directives at the same places again.
+  std::set<std::tuple<uint32_t, size_t, IncludeProblem>> noted;
+  for (const DirectiveRecord& d : expanded.directives) {
+    IncludeNote note;
+    note.place = origin_place(d.at);
+    note.name = d.name;
+    note.in_comment = !kept(d.stream);
+    if (d.outcome == DirectiveRecord::Outcome::TooLarge) {
+      note.problem = IncludeProblem::TooLarge;
+    } else if (d.depth > loader_.max_include_depth_) {
+      note.problem = IncludeProblem::TooDeep;
+    } else {
+      auto it = cache_.find(d.name);
+      note.problem = it == cache_.end() ? IncludeProblem::Missing : it->second.problem;
+    }
+    if (!noted.emplace(note.place.file, note.place.offset, note.problem).second) continue;
+    map.includes.push_back(std::move(note));
+  }
+}
+
+void QuestLoader::report_include(IncludeProblem problem, std::string_view name) {
   std::string shown = shown_name(name);
-  if (!reported_.emplace(kind, shown).second) return;
+  if (!reported_.emplace(problem, shown).second) return;
   ScreenModel& screen = platform_.screen();
   const uint8_t saved = screen.attr();
   screen.set_attr(kIncludeReportAttr);
-  screen.write("include \"" + shown + "\"" + include_report_reason(kind) + "\r\n");
+  screen.write("include \"" + shown + "\"" + include_problem_text(problem) + "\r\n");
   screen.set_attr(saved);
 }
 
@@ -146,9 +283,11 @@ void QuestLoader::report_substitution(std::string_view name_cp866, uint32_t line
   screen.set_attr(saved);
 }
 
-Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp866) {
+Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp866,
+                                   std::vector<LackingCharacter>* lacking) {
   if (options_.qs1) qs1_scramble(data.data(), data.size());
   const Charset charset = file_charset(data, options_.charset);
+  if (lacking) *lacking = lacking_characters(data, charset);
   if (uint32_t line = file_text_to_cp866(data, charset)) report_substitution(name_cp866, line);
   return charset;
 }
@@ -164,7 +303,7 @@ std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
   return data;
 }
 
-int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
+int QuestLoader::load_quest(const std::string& path, QuestFacts* facts, SourceMap* map) {
   std::optional<std::string> data = read_whole(path);
   if (!data) return kLoadFailed;
 
@@ -180,17 +319,25 @@ int QuestLoader::load_quest(const std::string& path, QuestFacts* facts) {
   }
   found.container = unwrapped == kContainerValid;
   reported_.clear();
-  found.charset = prepare_bytes(*data, utf8_to_cp866(path));
+  std::vector<LackingCharacter> lacking;
+  found.charset = prepare_bytes(*data, utf8_to_cp866(path), map ? &lacking : nullptr);
 
   std::string text;
   {
-    LoaderIncludes includes(*this, folder_of(path));
+    LoaderIncludes includes(*this, folder_of(path), map != nullptr);
     ExpandedText expanded;
+    expanded.track_origins = map != nullptr;
     const size_t limit = std::min(max_text_size_ - 1,
                                   data->size() + kAppendedEnd.size() + max_include_growth_);
     expand_includes(*data, kAppendedEnd, includes, limit, expanded);
     if (platform_.closed()) return kLoadFailed;
-    text = strip_comments(expanded.pieces);
+    if (map == nullptr) {
+      text = strip_comments(expanded.pieces);
+    } else {
+      CommentTrace trace;
+      text = strip_comments(expanded.pieces, &trace);
+      includes.fill_map(path, *data, lacking, expanded, trace, text.size(), *map);
+    }
   }
   sources_.entries.clear();
   sources_.entries.push_back(SourceBuffer{std::move(text)});

@@ -13,7 +13,9 @@
 
 #include "options/run_options.hpp"
 #include "platform/platform.hpp"
+#include "source/code_page.hpp"
 #include "source/container.hpp"
+#include "source/source_map.hpp"
 #include "source/source_table.hpp"
 
 namespace zok {
@@ -23,6 +25,10 @@ struct QuestFacts {
   bool container = false;  // the quest file was a qs2 container
   Charset charset = Charset::Windows1251;  // the character set of the quest's text
 };
+
+// The words that follow `include "NAME"` where an include stays in the text (CP866,
+// beginning with ": "): the loader's reports on the screen and the quest checker's.
+const std::string& include_problem_text(IncludeProblem problem);
 
 // Results of load_quest.
 inline constexpr int kLoaded = 0;
@@ -64,7 +70,9 @@ class QuestLoader {
   // is reported once on the screen in the error colour. One that names no file stays
   // silently; one that names something that cannot be read (no regular file, no
   // permission) stays and is reported through platform.report.
-  int load_quest(const std::string& path, QuestFacts* facts = nullptr);
+  // With a map, also fills it: where each byte of the text came from and what the
+  // load passed over (for the quest checker; play loads without one).
+  int load_quest(const std::string& path, QuestFacts* facts = nullptr, SourceMap* map = nullptr);
   // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
   // no includes and no comment removal; its character set is judged on its own, as a
   // quest file's is. A container is accepted; a plain script only when the quest was
@@ -88,16 +96,18 @@ class QuestLoader {
   // converted from its character set (the options' one, else judged from the bytes by
   // file_charset). When a UTF-8 file holds characters CP866 lacks, the first one's line
   // is reported on the screen with name_cp866 (report_substitution). Returns the
-  // character set the file was read in.
-  Charset prepare_bytes(std::string& data, std::string_view name_cp866);
+  // character set the file was read in. *lacking (when given) gets every character
+  // the conversion had no place for.
+  Charset prepare_bytes(std::string& data, std::string_view name_cp866,
+                        std::vector<LackingCharacter>* lacking = nullptr);
   // Writes "NAME:LINE: предупреждение: ..." in the error colour: characters of a UTF-8
   // file that CP866 lacks were replaced, the first of them on that line.
   void report_substitution(std::string_view name_cp866, uint32_t line);
   // The whole file; reported ("path: message") and nullopt when it cannot be read or
   // is too large.
   std::optional<std::string> read_whole(const std::string& path);
-  // Writes one include report line in the error colour, once per kind and name.
-  void report_include(int kind, std::string_view name);
+  // Writes one include report line in the error colour, once per problem and name.
+  void report_include(IncludeProblem problem, std::string_view name);
 
   const SourceOptions& options_;
   FileSystem& files_;
@@ -107,7 +117,7 @@ class QuestLoader {
   int max_include_depth_ = kMaxIncludeDepth;
   size_t max_text_size_ = kMaxTextSize;
   size_t max_include_growth_ = kMaxIncludeGrowth;
-  std::set<std::pair<int, std::string>> reported_;
+  std::set<std::pair<IncludeProblem, std::string>> reported_;
 };
 
 }  // namespace zok

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -39,10 +40,17 @@ class LoaderTest : public ::testing::Test {
  protected:
   LoaderTest() { container.prepare(test_key()); }
 
-  int load(const std::string& path = "quest.qst") {
+  int load(const std::string& path = "quest.qst", SourceMap* map = nullptr) {
     QuestLoader loader(options, files, platform, container, sources);
     loader.set_limits(max_depth, kMaxTextSize);
-    return loader.load_quest(path, &facts);
+    return loader.load_quest(path, &facts, map);
+  }
+  // "file:line" of the first occurrence of `what` in the prepared text.
+  std::string place_of(const SourceMap& map, std::string_view what) const {
+    const size_t at = text().find(what);
+    if (at == std::string::npos) return "<not in the text>";
+    const SourcePlace p = map.locate(static_cast<uint32_t>(at));
+    return map.file_name(p.file) + ":" + std::to_string(p.line);
   }
   // Loads a saved game of a quest known by `quest`.
   int load_save(const std::string& path) {
@@ -635,6 +643,112 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
     ASSERT_TRUE(expected);
     ASSERT_EQ(load("quest.q"), kLoaded);
     ASSERT_EQ(text(), *expected);
+  }
+}
+
+TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins) {
+  files.add_file("q/quest.qst",
+                 "/* two\r\nlines */ :start\r\n"          // 1-2
+                 "pln a ; note\r\n"                        // 3
+                 "pln b\r\n  _ c\r\n"                      // 4-5
+                 "include \"part.qst\"\r\n"               // 6
+                 "include \"nowhere.qst\"\r\n"            // 7
+                 "; include \"gone.qst\"\r\n"             // 8
+                 "pln \x88 \x97\x88\r\n"                   // 9
+                 "pln d\r\n");                             // 10
+  files.add_file("q/part.qst", ";\r\n:part\r\npln e\r\n");
+  SourceMap map;
+  ASSERT_EQ(load("q/quest.qst", &map), kLoaded);
+  std::string plain = text();
+  {
+    SourceTable without;
+    QuestLoader loader(options, files, platform, container, without);
+    ASSERT_EQ(loader.load_quest("q/quest.qst"), kLoaded);
+    EXPECT_EQ(without.entries[0].bytes, plain);  // the map changes nothing
+  }
+  EXPECT_EQ(place_of(map, ":start"), "q/quest.qst:2");
+  EXPECT_EQ(place_of(map, "pln a"), "q/quest.qst:3");
+  EXPECT_EQ(place_of(map, "c\r\n"), "q/quest.qst:5");
+  EXPECT_EQ(place_of(map, ":part"), "q/part.qst:2");
+  EXPECT_EQ(place_of(map, "pln e"), "q/part.qst:3");
+  EXPECT_EQ(place_of(map, "include \"nowhere"), "q/quest.qst:7");
+  EXPECT_EQ(place_of(map, "pln d"), "q/quest.qst:10");
+
+  ASSERT_EQ(map.semicolons.size(), 3u);
+  EXPECT_EQ(map.semicolons[0].place.line, 3u);
+  EXPECT_EQ(map.semicolons[0].text, "; note");
+  EXPECT_EQ(plain.substr(map.semicolons[0].pos, 2), "\r\n");
+  // In the order of the text: the included file's comment stands where it is spliced.
+  EXPECT_EQ(map.file_name(map.semicolons[1].place.file), "q/part.qst");
+  EXPECT_EQ(map.semicolons[1].place.line, 1u);
+  EXPECT_EQ(map.semicolons[2].place.line, 8u);
+
+  ASSERT_EQ(map.includes.size(), 2u);
+  EXPECT_EQ(map.includes[0].name, "nowhere.qst");
+  EXPECT_EQ(map.includes[0].problem, IncludeProblem::Missing);
+  EXPECT_EQ(map.includes[0].place.line, 7u);
+  EXPECT_FALSE(map.includes[0].in_comment);
+  EXPECT_EQ(map.includes[1].name, "gone.qst");
+  EXPECT_TRUE(map.includes[1].in_comment);
+
+  // The euro sign and the em dash: CP866 lacks both (they become "_" and "-"); one
+  // note for the line, naming the first.
+  ASSERT_EQ(map.lossy.size(), 1u);
+  EXPECT_EQ(map.lossy[0].place.line, 9u);
+  EXPECT_EQ(map.lossy[0].character, U'\u20AC');
+  EXPECT_EQ(map.lossy[0].count, 3u);
+}
+
+TEST_F(LoaderTest, TheSourceMapOfNestedAndRefusedIncludes) {
+  files.add_file("quest.qst", "include \"loop.qst\"\r\ninclude \"bad.qs2\"\r\n:end\r\n");
+  files.add_file("loop.qst", "x\r\ninclude \"loop.qst\"");
+  std::string bad = container.wrap_container("pln x\r\n");
+  bad.back() ^= 1;
+  files.add_file("bad.qs2", bad);
+  max_depth = 3;
+  SourceMap map;
+  ASSERT_EQ(load("quest.qst", &map), kLoaded);
+  ASSERT_EQ(map.includes.size(), 2u);
+  EXPECT_EQ(map.includes[0].problem, IncludeProblem::TooDeep);
+  EXPECT_EQ(map.file_name(map.includes[0].place.file), "loop.qst");
+  EXPECT_EQ(map.includes[0].place.line, 2u);
+  EXPECT_EQ(map.includes[1].problem, IncludeProblem::Damaged);
+  EXPECT_EQ(map.includes[1].place.line, 2u);
+  EXPECT_EQ(place_of(map, ":end"), "quest.qst:3");
+}
+
+// On generated quests (CP866, so that a file's bytes are its text), every byte of the
+// prepared text is the byte the map names in its file.
+TEST_F(LoaderTest, TheSourceMapNamesTheByteOfEveryPosition) {
+  const std::vector<std::string> tokens = {
+      "include \"a.q\"", "include \"b.q\"", "include \"x.q\"", ";", "/*", "*/", "/",
+      "\r\n", "\n", "\r", "\r\n  _", "_", "pln ", "word", " ", "\"", "inc", "lude"};
+  std::mt19937 rng(7);
+  auto generate = [&](int max_tokens) {
+    std::string s;
+    for (int i = static_cast<int>(rng() % max_tokens); i > 0; --i) s += tokens[rng() % tokens.size()];
+    return s;
+  };
+  options.charset = Charset::Cp866;
+  max_depth = 3;
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    files.files.clear();
+    files.add_file("quest.q", generate(30));
+    files.add_file("a.q", generate(12));
+    files.add_file("b.q", generate(12));
+    SourceMap map;
+    ASSERT_EQ(load("quest.q", &map), kLoaded);
+    const std::string& t = text();
+    const size_t end = t.size() - 7;  // the appended end has no file of its own
+    for (size_t pos = 1; pos < end; ++pos) {
+      const SourcePlace p = map.locate(static_cast<uint32_t>(pos));
+      const std::string* file = files.find(map.file_name(p.file));
+      ASSERT_NE(file, nullptr);
+      ASSERT_LT(p.offset, file->size()) << pos;
+      ASSERT_EQ((*file)[p.offset], t[pos]) << pos;
+      ASSERT_EQ(p.line, 1 + std::count(file->begin(), file->begin() + p.offset, '\n'));
+    }
   }
 }
 

@@ -1,0 +1,101 @@
+#pragma once
+// Where the bytes of a prepared quest text came from: the file (the quest or an
+// included file) and its line, through includes, comment removal and continued lines;
+// and what loading passed over on the way (includes left in the text, ";" comments,
+// characters the code page lacks). Filled only when asked for (the quest checker):
+// loading for play never makes one.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zok {
+
+// A place in a file: which file (0 is the quest), its line (from 1), and the byte
+// offset in the file's text as the loader read it (unwrapped, unscrambled and
+// converted to CP866; line ends are never changed by that, so the lines are the
+// file's own, and a qs2 quest's are those of its decrypted text).
+struct SourcePlace {
+  uint32_t file = 0;
+  uint32_t line = 0;
+  size_t offset = 0;
+};
+
+// Why an include directive stayed in the text as written. The loader's texts for them
+// (include_problem_text) follow this order.
+enum class IncludeProblem : uint8_t {
+  Missing,             // no such file (or it is empty)
+  Unreadable,          // something of that name that cannot be read
+  TooDeep,             // nested deeper than the loader allows
+  UnsupportedVersion,  // a qs2 container of another format version
+  Damaged,             // a damaged qs2 container
+  TooLarge,            // the quest text would grow too long
+};
+
+struct IncludeNote {
+  SourcePlace place;  // the first letter of `include`
+  std::string name;   // the file name as written (CP866)
+  IncludeProblem problem = IncludeProblem::Missing;
+  bool in_comment = false;  // the directive stood in a comment that loading removed
+};
+
+// A ";" comment that loading removed.
+struct SemicolonNote {
+  uint32_t pos = 0;   // the prepared text's position where it stood
+  SourcePlace place;  // its ";"
+  std::string text;   // its first bytes, from the ";" (CP866)
+};
+
+// Characters of a line that the code page has no place for; the loader put a
+// substitute in their place.
+struct LossyNote {
+  SourcePlace place;         // the first of them on the line
+  char32_t character = 0;    // that character as the file had it (0: bytes that are none)
+  uint8_t byte = 0;          // its first byte in the file
+  bool malformed = false;    // bytes of a UTF-8 file that are no UTF-8
+  uint8_t replacement = 0;   // the CP866 byte it became
+  uint32_t count = 0;        // how many the line holds
+};
+
+class SourceMap {
+ public:
+  // The place of a position of the prepared text (positions before the first mapped
+  // one read as the quest's line 1).
+  SourcePlace locate(uint32_t pos) const;
+  // The file's line that holds byte `offset` of its text.
+  uint32_t line_of(uint32_t file, size_t offset) const;
+  uint32_t file_count() const { return static_cast<uint32_t>(files_.size()); }
+  // The name a file goes by in reports: the quest's path as given, an included file's
+  // path as it was found (UTF-8).
+  const std::string& file_name(uint32_t file) const { return files_[file].name; }
+
+  std::vector<IncludeNote> includes;
+  std::vector<SemicolonNote> semicolons;
+  std::vector<LossyNote> lossy;
+
+  // ---- Filled by the loader ----
+  // A file, with its text as the loader read it; returns its index.
+  uint32_t add_file(std::string name, std::string_view text);
+  // From prepared position pos on (each call's pos above the last), the bytes are
+  // those of `file` from `offset` on.
+  void add_run(uint32_t pos, uint32_t file, size_t offset);
+  // The place of byte `offset` of a file.
+  SourcePlace place(uint32_t file, size_t offset) const { return {file, line_of(file, offset), offset}; }
+
+ private:
+  struct File {
+    std::string name;
+    std::vector<size_t> line_starts;  // offsets where its lines begin; the first is 0
+  };
+  struct Run {
+    uint32_t pos;
+    uint32_t file;
+    size_t offset;
+  };
+  std::vector<File> files_;
+  std::vector<Run> runs_;
+};
+
+}  // namespace zok
