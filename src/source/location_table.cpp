@@ -128,7 +128,8 @@ uint32_t LocationTable::find_location(std::string_view name) const {
   if (recent != nullptr) {
     recent->used = true;
     recent->length = static_cast<uint8_t>(name.size());
-    std::memcpy(recent->name, name.data(), name.size());
+    // An empty name may have no bytes at all to copy from.
+    if (!name.empty()) std::memcpy(recent->name, name.data(), name.size());
     recent->index = index;
   }
   return index;
