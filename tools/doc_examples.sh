@@ -10,13 +10,15 @@
 # An example is a set of fenced blocks whose info string names it:
 #   ```qst NAME         the quest, written as NAME.qst (Windows-1251, CR LF line ends)
 #   ```qst NAME FILE    another file of the quest (an included one), written the same way
-#   ```keys NAME        the key script, NAME.keys (UTF-8, as written)
-#   ```sh NAME          (optional) the one command line that plays it, starting with
+#   ```keys NAME        the key script, NAME.keys (UTF-8, as written); needed when the
+#                       command line plays with --keys
+#   ```sh NAME          (optional) the one command line that runs it, starting with
 #                       "zok_dos "; by default: zok_dos --keys=NAME.keys NAME.qst
 #   ```transcript NAME  what the program writes on standard output
 #   ```file NAME PATH   (optional) a file the run leaves, shown in UTF-8 with LF line
 #                       ends (it is Windows-1251 with CR LF on disk)
-# Every example plays in a folder of its own and must end with exit status 0 and
+#   ```status NAME      (optional) the exit status the run ends with; 0 by default
+# Every example runs in a folder of its own and must end with its exit status and
 # nothing on standard error.
 #
 # Pictures: an image of the guide named images/guide-NAME-NNNN.svg is picture NNNN
@@ -60,7 +62,7 @@ if ! awk -v dir="$work/examples" '
     next
   }
   inblock && out != "" { print > out }
-  BEGIN { kinds["qst"]; kinds["keys"]; kinds["sh"]; kinds["transcript"]; kinds["file"] }
+  BEGIN { kinds["qst"]; kinds["keys"]; kinds["sh"]; kinds["transcript"]; kinds["file"]; kinds["status"] }
   END { if (inblock && !bad) { print "docs/language.md: a block is not closed" > "/dev/stderr"; exit 1 } }
 ' "$guide"; then
   exit 1
@@ -107,12 +109,19 @@ check_example() {
   local name=$1
   local ex=$work/examples/$name
   local run=$work/play/$name
-  local part
-  for part in "files/$name.qst" "files/$name.keys" transcript; do
-    [ -f "$ex/$part" ] || { echo "no ${part##*.} block"; return 1; }
-  done
+  [ -f "$ex/files/$name.qst" ] || { echo "no qst block"; return 1; }
+  [ -f "$ex/transcript" ] || { echo "no transcript block"; return 1; }
+  if [ ! -f "$ex/sh" ] || grep -q -- '--keys=' "$ex/sh"; then
+    [ -f "$ex/files/$name.keys" ] || { echo "no keys block"; return 1; }
+  fi
+  local want=0
+  [ -f "$ex/status" ] && want=$(tr -d ' \n' <"$ex/status")
   play_example "$name" || return 1
-  [ "$(cat "$run/status")" = 0 ] || { echo "exit status $(cat "$run/status")"; cat "$run/err.txt"; return 1; }
+  [ "$(cat "$run/status")" = "$want" ] || {
+    echo "exit status $(cat "$run/status"), the guide says $want"
+    cat "$run/err.txt"
+    return 1
+  }
   [ -s "$run/err.txt" ] && { echo "standard error:"; cat "$run/err.txt"; return 1; }
   if ! cmp -s "$ex/transcript" "$run/out.txt"; then
     echo "the transcript differs (- the guide, + the program):"

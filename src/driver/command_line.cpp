@@ -87,6 +87,14 @@ const LongOptionSpec kLongOptionTable[] = {
        o.pack_path = std::string(v.substr(colon + 1));
        return std::string();
      }},
+    {"check", "",
+     "instead of playing, read the quest as play would and report\n"
+     "each problem as FILE:LINE: ошибка or предупреждение: TEXT\n"
+     "(exit status 1 when there is an error)",
+     [](std::string_view, LongOptions& o) {
+       o.check = true;
+       return std::string();
+     }},
     {"help", "", "this text",
      [](std::string_view, LongOptions& o) {
        o.help = true;
@@ -163,6 +171,17 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
   if (o.pack_form && line.dos_arguments.empty()) {
     *error = "--pack needs the quest file to pack";
     return std::nullopt;
+  }
+  if (o.check) {
+    const char* other = o.keys_path ? "--keys" : o.record_path ? "--record" : o.pack_form ? "--pack" : nullptr;
+    if (other) {
+      *error = std::string("--check reads the quest without playing it: it cannot be used with ") + other;
+      return std::nullopt;
+    }
+    if (line.dos_arguments.empty()) {
+      *error = "--check needs the quest file to check";
+      return std::nullopt;
+    }
   }
   return line;
 }

@@ -29,6 +29,7 @@ struct LongOptions {
   std::optional<uint64_t> step_limit;      // --step-limit=N (default kDefaultStepLimit)
   std::optional<std::string> pack_form;    // --pack=FORM:FILE: "qs1" or "qs2"
   std::string pack_path;                   //   and FILE
+  bool check = false;                      // --check: report the quest's problems
   bool help = false;                       // --help
   bool version = false;                    // --version
 };
@@ -56,7 +57,8 @@ struct CommandLine {
 // not included) as a long option; a later one of the same name wins. Returns nullopt
 // with the usage error in *error (one line, without the "zok_dos: " before it) for an
 // unknown long option, a malformed or missing value, --snapshots, --svg or
-// --step-limit without --keys, --record with --keys, and --pack without a quest file.
+// --step-limit without --keys, --record with --keys, --pack or --check without a
+// quest file, and --check with --keys, --record or --pack (it plays nothing).
 std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
                                               std::string* error);
 

@@ -38,6 +38,12 @@ TEST(SplitCommandLine, LongOptionsAreTakenOutWhereverTheyStand) {
   EXPECT_EQ(line->long_options.pack_form, "qs1");
   EXPECT_EQ(line->long_options.pack_path, "out.qs1");
   EXPECT_TRUE(line->long_options.help && line->long_options.version);
+  EXPECT_FALSE(line->long_options.check);
+
+  line = split_command_line({"-a", "--check", "q.qst"}, &error);
+  ASSERT_TRUE(line) << error;
+  EXPECT_TRUE(line->long_options.check);
+  EXPECT_EQ(line->dos_arguments, (std::vector<std::string>{"-a", "q.qst"}));
 
   line = split_command_line({}, &error);
   ASSERT_TRUE(line);
@@ -79,6 +85,14 @@ TEST(SplitCommandLine, UsageErrors) {
       {{"--pack=qs3:out", "q"}, "--pack=qs3:out: the form is qs1 or qs2"},
       {{"--pack=qs2", "q"}, "--pack=qs2: write --pack=FORM:FILE"},
       {{"--pack=qs2:", "q"}, "--pack=qs2:: write --pack=FORM:FILE"},
+      {{"--check"}, "--check needs the quest file to check"},
+      {{"--check=yes", "q"}, "--check takes no value"},
+      {{"--check", "--keys=k", "q"},
+       "--check reads the quest without playing it: it cannot be used with --keys"},
+      {{"--record=r", "--check", "q"},
+       "--check reads the quest without playing it: it cannot be used with --record"},
+      {{"--check", "--pack=qs2:out", "q"},
+       "--check reads the quest without playing it: it cannot be used with --pack"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0]);

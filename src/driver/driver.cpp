@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check/quest_checker.hpp"
 #include "driver/command_line.hpp"
 #include "driver/game_loop.hpp"
 #include "driver/help_text.hpp"
@@ -129,6 +130,27 @@ int pack(const std::string& quest_path, const LongOptions& long_options, FileSys
   return status;
 }
 
+// --check: reads the quest named last with the DOS options before it and the
+// environment, and writes each finding on standard output (UTF-8); what keeps the quest
+// from being read goes to the error output. 0 without errors, 1 with one, 2 for a
+// strange option.
+int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
+  RunOptions options;
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    if (parse_option_argument(dos_arguments[i], options)) {
+      return usage_error("strange option " + dos_arguments[i]);
+    }
+  }
+  std::unique_ptr<Environment> environment = make_real_environment();
+  read_environment(*environment, options);
+  const CheckReport report =
+      check_quest(dos_arguments.back(), options.source, files, key_material(*environment));
+  for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const Finding& finding : report.findings) std::printf("%s\n", format_finding(finding).c_str());
+  std::fflush(stdout);
+  return report.has_errors() ? 1 : 0;
+}
+
 // Start-up with the long options taken out, then the game loop.
 int start_up(Run& run, int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -154,6 +176,7 @@ int start_up(Run& run, int argc, char** argv) {
     return 0;
   }
   if (long_options.pack_form) return pack(dos_arguments.back(), long_options, files);
+  if (long_options.check) return check(dos_arguments, files);
 
   RunOptions options;
   const uint64_t step_limit = long_options.step_limit.value_or(kDefaultStepLimit);

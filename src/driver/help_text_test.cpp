@@ -101,7 +101,7 @@ TEST(UsageText, HelpLinesThenLongOptions) {
   EXPECT_NE(text.find("\nESC   завершение текущей игры\n"), std::string::npos);
   for (const char* option :
        {"--keys=FILE", "--snapshots", "--svg=DIR", "--seed=N", "--record=FILE", "--step-limit=N",
-        "--pack=FORM:FILE", "--help", "--version"}) {
+        "--pack=FORM:FILE", "--check", "--help", "--version"}) {
     EXPECT_NE(text.find("\n  " + std::string(option)), std::string::npos) << option;
   }
   for (const auto& line : lines_of(text, "\n")) {

@@ -21,7 +21,7 @@ struct Segment {
   size_t end;
   int depth;
   size_t nul;  // the first NUL at or after pos, or end
-  // Where data[0] came from (kept up to date only while origins are tracked).
+  // Where data[0] came from: a file and the offset in it.
   TextOrigin origin;
 };
 

@@ -1,0 +1,651 @@
+#include "check/quest_checker.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "console/console.hpp"
+#include "lang/analyser.hpp"
+#include "lang/statement_cache.hpp"
+#include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
+#include "platform/cp866.hpp"
+#include "source/container.hpp"
+#include "source/loader.hpp"
+#include "source/location_table.hpp"
+#include "source/source_map.hpp"
+#include "source/source_table.hpp"
+#include "state/variable_store.hpp"
+
+namespace zok {
+
+namespace {
+
+// A platform for reading a quest without playing it: no keys, no time, nothing shown
+// (the loader's notices on the screen say per name what the source map says per
+// place), the error output's lines kept.
+class QuietPlatform : public Platform {
+ public:
+  std::vector<std::string> reports;
+
+  uint16_t read_key(WaitKind) override { return 0; }
+  std::optional<uint16_t> read_key_until(uint32_t, WaitKind) override { return std::nullopt; }
+  bool closed() const override { return false; }
+  uint32_t ticks_since_midnight() override { return 0; }
+  uint32_t clock91() override { return 0; }
+  void delay_ms(uint32_t) override {}
+  void wait_until(uint32_t) override {}
+  int64_t calendar_now() override { return 0; }
+  void present() override {}
+
+ protected:
+  void write_error_output(std::string_view line) override { reports.emplace_back(line); }
+};
+
+// Quest text (CP866) as a finding shows it: UTF-8, control bytes as blanks, cut to
+// about 60 characters.
+std::string shown(std::string_view cp866) {
+  constexpr size_t kMax = 60;
+  std::string s;
+  for (char c : cp866.substr(0, kMax)) s.push_back(static_cast<uint8_t>(c) < 0x20 ? ' ' : c);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::string out = cp866_to_utf8(s);
+  if (cp866.size() > kMax) out += "…";
+  return out;
+}
+
+std::string quoted(std::string_view cp866) { return "«" + shown(cp866) + "»"; }
+
+bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// The first word of a statement's text.
+std::string_view first_word(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+// Whether the word at t[p] is `else` (any case) standing alone.
+bool else_word_at(const char* t, uint32_t n, uint32_t p) {
+  if (p + 4 > n || compare_nocase(std::string_view(t + p, 4), "else") != 0) return false;
+  return p + 4 == n || is_blank(t[p + 4]) || is_statement_terminator(t[p + 4]);
+}
+
+// Whether two words differ by one letter (changed, added, dropped) or by two
+// neighbours swapped, ignoring case: a keyword mistyped.
+bool one_slip_apart(std::string_view a, std::string_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  auto same = [](char x, char y) { return fold(static_cast<uint8_t>(x)) == fold(static_cast<uint8_t>(y)); };
+  size_t i = 0;
+  while (i < a.size() && same(a[i], b[i])) ++i;
+  if (i == a.size()) return a.size() != b.size();  // one added at the end (equal: no slip)
+  if (a.size() == b.size()) {
+    // Changed, or swapped with the next one.
+    if (compare_nocase(a.substr(i + 1), b.substr(i + 1)) == 0) return true;
+    return i + 1 < a.size() && same(a[i], b[i + 1]) && same(a[i + 1], b[i]) &&
+           compare_nocase(a.substr(i + 2), b.substr(i + 2)) == 0;
+  }
+  return compare_nocase(a.substr(i), b.substr(i + 1)) == 0;  // one added
+}
+
+// What a line that does nothing was probably meant to be, as a hint ("" when unclear).
+std::string do_nothing_hint(std::string_view word) {
+  // A keyword run into what follows it: `if(a > 1)`.
+  size_t letters = 0;
+  while (letters < word.size() && ((word[letters] >= 'a' && word[letters] <= 'z') ||
+                                   (word[letters] >= 'A' && word[letters] <= 'Z') ||
+                                   word[letters] == '_')) {
+    ++letters;
+  }
+  if (letters > 0 && letters < word.size()) {
+    const int kw = keyword_index(word.substr(0, letters));
+    if (kw >= 0) return ": после " + std::string(kKeywords[kw].name) + " нужен пробел";
+  }
+  if (word.size() >= 3) {
+    for (const KeywordInfo& k : kKeywords) {
+      if (k.name.size() >= 3 && one_slip_apart(word, k.name)) {
+        return ": может быть, " + std::string(k.name) + "?";
+      }
+    }
+  }
+  return "";
+}
+
+// A mask for mask_match that a target built by #...$ may match: each #...$ (nested
+// ones included) stands for any run, the rest is taken literally.
+std::string target_mask(std::string_view target) {
+  std::string mask;
+  int depth = 0;
+  for (char c : target) {
+    if (c == '#') {
+      if (depth++ == 0) mask.push_back('*');
+      continue;
+    }
+    if (c == '$' && depth > 0) {
+      --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    if (c == '*' || c == '?' || c == '\\') mask.push_back('\\');
+    mask.push_back(c);
+  }
+  return mask;
+}
+
+class Checker {
+ public:
+  Checker(const std::string& path, const SourceOptions& options, FileSystem& files,
+          std::string_view key_material)
+      : path_(path), options_(options), files_(files) {
+    container_.prepare(key_material);
+  }
+
+  CheckReport run();
+
+ private:
+  static constexpr uint32_t kNoStop = UINT32_MAX;
+
+  // A finding at a position of the prepared text, or at a place of a file. There is
+  // one finding of a severity at a place: a file spliced in more than once has its
+  // findings once.
+  void add(Severity severity, uint32_t pos, std::string text) {
+    add_at(severity, map_.locate(pos), std::move(text));
+  }
+  void add_at(Severity severity, const SourcePlace& place, std::string text) {
+    if (!added_.insert(key(severity, place)).second) return;
+    found_.push_back({place, Finding{severity, map_.file_name(place.file), place.line,
+                                     std::move(text)}});
+  }
+  // Whether the place of a position has no finding of the severity yet (so that the
+  // words of one need not be made again).
+  bool fresh(Severity severity, uint32_t pos) const {
+    return !added_.contains(key(severity, map_.locate(pos)));
+  }
+  std::tuple<uint32_t, size_t, Severity> key(Severity severity, const SourcePlace& place) const {
+    return {same_name_[place.file], place.offset, severity};
+  }
+
+  // The text of a statement read in `state`: from its start to its terminator (after a
+  // condition that held, an else ends it too), trailing blanks dropped.
+  std::string_view statement_text(const Statement& st, ElseState state) const {
+    uint32_t end = st.span.start;
+    while (end < n_ && !is_statement_terminator(t_[end])) {
+      if (state == ElseState::Holding && t_[end] == 'e' &&
+          compare_nocase_n(std::string_view(t_ + end + 1, n_ - end - 1), "lse", 3) == 0) {
+        break;
+      }
+      ++end;
+    }
+    while (end > st.span.start && is_blank(t_[end - 1])) --end;
+    return std::string_view(t_ + st.span.start, end - st.span.start);
+  }
+  std::string_view record_text(const Statement& st, int i) const { return st.text_of(st.records[i]); }
+  std::string_view rest_from(const Statement& st, int i) const {
+    const uint32_t start = st.records[i].start;
+    const uint32_t end = std::max(start, std::min(st.span.end, n_));
+    return std::string_view(t_ + start, end - start);
+  }
+  // Where the line that holds position p ends (its CR, LF or NUL, or the text's end).
+  uint32_t line_end(uint32_t p) const {
+    while (p < n_ && !is_line_end(t_[p])) ++p;
+    return p;
+  }
+  // The location whose statements a position belongs to, or count for the text
+  // before the first label.
+  uint32_t node_of(uint32_t pos) const {
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
+    return it == starts_.begin() ? count_ : static_cast<uint32_t>(it - starts_.begin()) - 1;
+  }
+
+  void walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line);
+  void examine(const Statement& st, ElseState state, bool main_line);
+  void examine_rejected(const Statement& st, ElseState state);
+  void check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
+  bool check_quotes(const Statement& st, ElseState state);
+  void check_semicolon(const Statement& st);
+  void check_labels();
+  void check_reach();
+  void report_loading();
+
+  const std::string& path_;
+  const SourceOptions& options_;
+  FileSystem& files_;
+  QuietPlatform platform_;
+  Container container_;
+  SourceTable sources_;
+  SourceMap map_;
+  LocationTable locations_;
+  VariableStore store_{locations_};
+  Console console_{platform_, store_};
+  StatementCache cache_;
+  Analyser analyser_{console_, cache_};
+
+  const char* t_ = nullptr;
+  uint32_t n_ = 0;
+  uint32_t count_ = 0;             // locations
+  std::vector<uint32_t> starts_;   // each location's start, in text order
+
+  Statement st_;
+  // Statements analysed: bit 2 * pos + (else state held) for each start.
+  std::vector<bool> seen_;
+  struct Branch {
+    uint32_t pos;
+    ElseState state;
+    uint32_t stop;
+  };
+  std::vector<Branch> branches_;  // else branches still to read
+  std::set<uint32_t> if_lines_;   // where the lines that hold an `if` end
+
+  // What reaches what: edges_[node] are the locations its jumps and buttons name;
+  // ends_[node] says its flow never runs on into the next location.
+  std::vector<std::vector<uint32_t>> edges_;
+  std::vector<bool> ends_;
+  std::vector<std::string> dynamic_masks_;  // masks of targets built by #...$
+  uint32_t dynamic_count_ = 0;
+  uint32_t dynamic_first_ = 0;
+  std::set<std::string> items_;           // names `inv` adds (CP866)
+  std::vector<std::string> item_masks_;   // masks of names built by #...$
+  bool common_assigned_ = false;
+  std::unordered_map<uint32_t, const SemicolonNote*> semicolon_at_;
+
+  std::set<std::tuple<uint32_t, size_t, Severity>> added_;
+  std::vector<uint32_t> same_name_;  // for each file, the first file of the same name
+  struct Found {
+    SourcePlace place;
+    Finding finding;
+  };
+  std::vector<Found> found_;
+};
+
+CheckReport Checker::run() {
+  CheckReport report;
+  QuestLoader loader(options_, files_, platform_, container_, sources_);
+  const int loaded = loader.load_quest(path_, nullptr, &map_);
+  if (loaded == kUnsupportedVersion) {
+    report.problems.push_back(path_ + ": эта версия формата qs2 не поддерживается");
+  } else if (loaded == kDamagedContainer) {
+    report.problems.push_back(path_ + ": qs2-файл поврежден");
+  }
+  for (const std::string& line : platform_.reports) report.problems.push_back(line);
+  if (loaded != kLoaded) return report;
+  report.loaded = true;
+
+  const SourceBuffer& text = sources_.entries[0];
+  t_ = text.data();
+  n_ = text.length();
+  locations_.build(sources_);
+  count_ = locations_.count();
+  for (uint32_t i = 0; i < count_; ++i) starts_.push_back(locations_.at(i).start);
+  edges_.assign(count_ + 1, {});
+  ends_.assign(count_ + 1, false);
+  for (const SemicolonNote& note : map_.semicolons) semicolon_at_[note.pos] = &note;
+  for (uint32_t f = 0; f < map_.file_count(); ++f) {
+    uint32_t first = 0;
+    while (map_.file_name(first) != map_.file_name(f)) ++first;
+    same_name_.push_back(first);
+  }
+  seen_.assign(2 * size_t{n_} + 2, false);
+
+  walk(1, ElseState::None, kNoStop, true);
+  while (!branches_.empty()) {
+    const Branch b = branches_.back();
+    branches_.pop_back();
+    walk(b.pos, b.state, b.stop, false);
+  }
+  if (dynamic_count_ > 0) {
+    add(Severity::Warning, dynamic_first_,
+        "цели goto, proc, btn и save, собранные подстановкой #...$, не проверены (всего: " +
+            std::to_string(dynamic_count_) + ")");
+  }
+  check_labels();
+  check_reach();
+  report_loading();
+
+  std::stable_sort(found_.begin(), found_.end(), [this](const Found& a, const Found& b) {
+    const uint32_t fa = same_name_[a.place.file], fb = same_name_[b.place.file];
+    if (fa != fb) return fa < fb;
+    if (a.place.line != b.place.line) return a.place.line < b.place.line;
+    return a.place.offset < b.place.offset;
+  });
+  for (Found& f : found_) report.findings.push_back(std::move(f.finding));
+  return report;
+}
+
+// Reads statements from pos on as play does, one after the other: the then branch of
+// an `if` as the statement after it (an `else` ends it), its else branch (when it has
+// one) later as a branch of its own. A branch ends with its line (stop). Each
+// statement is read once for each else state it is met in.
+void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line) {
+  while (pos < n_) {
+    const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
+    if (seen_[bit]) return;
+    seen_[bit] = true;
+    AnalyseMode mode;
+    mode.kind = TextKind::Text;
+    mode.else_state = state;
+    analyser_.analyse(t_, n_, pos, mode, st_);
+    examine(st_, state, main_line);
+    uint32_t next = st_.next_pos;
+    ElseState next_state = st_.else_state;
+    const LineRecord& r0 = st_.records[0];
+    if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.subtype == KwIf) {
+      const uint32_t end = line_end(st_.span.start);
+      if_lines_.insert(end);
+      // A condition that holds goes on with the then branch; one that fails with the
+      // else branch, if the line has one.
+      next_state = ElseState::Holding;
+      const uint32_t e = find_else(t_, n_, next, false);
+      if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, end});
+    }
+    if (next <= pos || next > stop) return;
+    pos = next;
+    state = next_state;
+  }
+}
+
+void Checker::examine(const Statement& st, ElseState state, bool main_line) {
+  const uint32_t node = node_of(st.span.start);
+  const bool substituted = find_substitution_pair(t_, n_, st.span.start).found;
+  if (st.record_count == 0) {
+    if (!substituted) examine_rejected(st, state);
+    return;
+  }
+  const LineRecord& r0 = st.records[0];
+  if (r0.kind == RecordKind::Let) {
+    if (compare_nocase(record_text(st, 0), "common") == 0) common_assigned_ = true;
+    if (!substituted) check_quotes(st, state);
+    return;
+  }
+  if (r0.kind != RecordKind::Keyword) return;
+  const int kw = r0.subtype;
+  // Flow that never runs on past this statement, when it is not part of an `if`.
+  const bool unconditional = main_line && state == ElseState::None;
+  switch (kw) {
+    case KwPrint:
+    case KwP:
+    case KwPrintln:
+    case KwPln:
+    case KwBtn:
+      check_semicolon(st);
+      if (kw == KwBtn) check_target(st, kw, st.records[1].start, record_text(st, 1));
+      break;
+    case KwGoto:
+    case KwProc:
+    case KwSave:
+      if (st.record_count >= 2) {
+        const uint32_t before = static_cast<uint32_t>(edges_[node].size());
+        check_target(st, kw, st.records[1].start, rest_from(st, 1));
+        // A goto that finds its label ends the flow; one built by #...$ may not.
+        if (kw == KwGoto && unconditional && edges_[node].size() > before) ends_[node] = true;
+      }
+      break;
+    case KwEnd:
+    case KwQuit:
+      if (unconditional) ends_[node] = true;
+      break;
+    case KwInv: {
+      if (r0.delim == kTokMinus) break;
+      const int name_record = st.records[1].delim == kTokComma ? 2 : 1;
+      if (name_record >= st.record_count) break;
+      const std::string_view name = rest_from(st, name_record);
+      if (substituted && name.find('#') != std::string_view::npos) {
+        item_masks_.push_back(target_mask(name));
+      } else {
+        items_.emplace(name);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// A statement the analysis left without records: rejected by its rules (with the
+// error play shows), a line that does nothing, or nothing at all.
+void Checker::examine_rejected(const Statement& st, ElseState state) {
+  const uint32_t at = st.span.start;
+  if (!fresh(Severity::Error, at)) return;
+  const std::string_view text = statement_text(st, state);
+  const std::string_view word = first_word(text);
+  if (st.error != 0) {
+    const std::string play_line = "Ошибка " + cp866_to_utf8(Analyser::error_message(st.error));
+    if (st.error == kErrIfWithoutThen) {
+      if (check_quotes(st, state)) return;
+      if (text.size() >= 4 && compare_nocase(text.substr(text.size() - 4), "then") == 0) {
+        add(Severity::Error, at,
+            play_line + " (" + shown(text) +
+                "): за then в той же строке должен стоять оператор, if занимает одну строку");
+        return;
+      }
+    }
+    std::string message = play_line + " (" + shown(text) + ")";
+    if (keyword_index(word) == KwBtn && text.find(',') == std::string_view::npos) {
+      message += ": после метки кнопки нужна запятая";
+    }
+    add(Severity::Error, at, std::move(message));
+    return;
+  }
+  if (at >= n_ || is_statement_terminator(t_[at])) return;  // an empty statement
+  if (else_word_at(t_, n_, at)) {
+    // After a condition that held, a lower-case else ends the statement at once; an
+    // else on the line of an if is that if's own; any other stands alone.
+    if (state == ElseState::None && !if_lines_.contains(line_end(at))) {
+      add(Severity::Error, at, "else без if (" + shown(text) + ")");
+    }
+    return;
+  }
+  // A directive the loader left in the text is reported with the include.
+  if (word.starts_with("include")) {
+    std::string_view rest = text.substr(7);
+    while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '"') return;
+  }
+  if (keyword_index(word) == KwInstr) {
+    add(Severity::Error, at, "instr без знака = ничего не делает (" + shown(text) + ")");
+    return;
+  }
+  std::string hint = do_nothing_hint(word);
+  // What follows an `&` is a statement of its own.
+  uint32_t before = at;
+  while (before > 0 && is_blank(t_[before - 1])) --before;
+  if (hint.empty() && before > 0 && t_[before - 1] == '&') {
+    hint = ": «&» делит строку на операторы (знак & пишется ##38$)";
+  }
+  add(Severity::Error, at,
+      "строка ничего не делает: это не метка, не оператор и не присваивание (" + shown(text) + ")" +
+          hint);
+}
+
+// A label named by goto, proc, btn or save.
+void Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
+  const uint32_t node = node_of(st.span.start);
+  if (target.find('#') != std::string_view::npos &&
+      find_substitution_pair(t_, n_, st.span.start).found) {
+    if (dynamic_count_++ == 0) dynamic_first_ = at;
+    dynamic_masks_.push_back(target_mask(target));
+    return;
+  }
+  const uint32_t index = locations_.find_location(target);
+  if (index < count_) {
+    edges_[node].push_back(index);
+    return;
+  }
+  if (!fresh(Severity::Error, at)) return;
+  add(Severity::Error, at,
+      std::string(kKeywords[keyword].name) + ": нет метки " + quoted(target));
+}
+
+// An expression whose quote is never closed: the rest of the statement went into it
+// (an `&` or `;` inside quotes still ends the statement).
+bool Checker::check_quotes(const Statement& st, ElseState state) {
+  const std::string_view text = statement_text(st, state);
+  bool in_quotes = false;
+  size_t open = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && in_quotes && i + 1 < text.size() && text[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    if (text[i] != '"') continue;
+    in_quotes = !in_quotes;
+    open = i;
+  }
+  if (!in_quotes) return false;
+  std::string message = "незакрытая кавычка (" + shown(text) + ")";
+  if (st.error != 0) {
+    message += ": в игре это «Ошибка " + cp866_to_utf8(Analyser::error_message(st.error)) + "»";
+  }
+  add(Severity::Error, st.span.start + static_cast<uint32_t>(open), std::move(message));
+  return true;
+}
+
+// A ";" comment that loading cut out of printed text (a caption included).
+void Checker::check_semicolon(const Statement& st) {
+  uint32_t end = st.span.start;
+  while (end < n_ && !is_statement_terminator(t_[end])) ++end;
+  auto it = semicolon_at_.find(end);
+  if (it == semicolon_at_.end()) return;
+  const int last = st.record_count - 1;
+  if (last < 1) return;
+  std::string_view printed = record_text(st, last);
+  while (!printed.empty() && is_blank(printed.back())) printed.remove_suffix(1);
+  if (printed.empty()) return;  // a comment after the bare keyword
+  // A comment set off by a blank is meant as one; a ";" right after a word was meant
+  // to be shown.
+  if (is_blank(t_[end - 1])) return;
+  const SemicolonNote& note = *it->second;
+  add_at(Severity::Warning, note.place,
+         "«;» в тексте начинает комментарий: " + quoted(note.text) +
+             " не будет показано (точка с запятой пишется ##59$)");
+}
+
+// Labels defined twice: the later one is never reached by its name.
+void Checker::check_labels() {
+  for (uint32_t i = 0; i < count_; ++i) {
+    const uint32_t first = locations_.find_location(locations_.name(i));
+    if (first == i || first >= count_) continue;
+    const SourcePlace there = map_.locate(locations_.at(first).name_start);
+    const SourcePlace here = map_.locate(locations_.at(i).name_start);
+    // A file spliced in more than once defines its labels again at the same place.
+    const std::string where = map_.file_name(there.file) == map_.file_name(here.file) &&
+                                      there.line == here.line
+                                  ? "в другой вставке этого файла"
+                                  : "в " + map_.file_name(there.file) + ":" + std::to_string(there.line);
+    add(Severity::Error, locations_.at(i).name_start,
+        "метка " + quoted(locations_.name(i)) + " уже есть " + where + ", сюда по ней не попасть");
+  }
+}
+
+// Locations that nothing reaches: the game starts at the text's start and runs on
+// past labels until a statement ends the flow; buttons, goto, proc and save lead to
+// their labels; the common location, item actions of items the quest adds, and
+// whatever a target built by #...$ may name count as reached.
+void Checker::check_reach() {
+  std::vector<bool> reached(count_ + 1, false);
+  std::vector<uint32_t> queue;
+  auto reach = [&](uint32_t node) {
+    if (node <= count_ && !reached[node]) {
+      reached[node] = true;
+      queue.push_back(node);
+    }
+  };
+  reach(count_);
+  std::vector<bool> action_has_item(count_, false);
+  for (uint32_t i = 0; i < count_; ++i) {
+    const std::string_view name = locations_.name(i);
+    if (compare_nocase(name, "common") == 0) reach(i);
+    if (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) reach(i);
+    for (const std::string& mask : dynamic_masks_) {
+      if (mask_match(mask, name, 1) == 0) reach(i);
+    }
+  }
+  for (uint32_t i : locations_.use_locations()) {
+    const std::string_view action = locations_.name(i).substr(4);
+    bool has_item = compare_nocase_n(action, "inv", 3) == 0 && action.size() >= 3;
+    for (const std::string& item : items_) {
+      has_item = has_item ||
+                 (action.size() >= item.size() && compare_nocase_n(action, item, item.size()) == 0);
+    }
+    for (const std::string& mask : item_masks_) {
+      has_item = has_item || mask_match(mask + "*", action, 1) == 0;
+    }
+    action_has_item[i] = has_item;
+    if (has_item) {
+      reach(i);
+    } else {
+      add(Severity::Warning, locations_.at(i).name_start,
+          "действие " + quoted(locations_.name(i)) +
+              ": вещь для него нигде не добавляется (нет inv с таким именем)");
+    }
+  }
+  while (!queue.empty()) {
+    const uint32_t node = queue.back();
+    queue.pop_back();
+    for (uint32_t target : edges_[node]) reach(target);
+    // Flow runs on into the next location.
+    const uint32_t next = node == count_ ? 0 : node + 1;
+    if (!ends_[node] && next < count_) reach(next);
+  }
+  const std::vector<uint32_t>& actions = locations_.use_locations();
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (reached[i]) continue;
+    // Reported already: an action without an item, a label defined before.
+    if (std::find(actions.begin(), actions.end(), i) != actions.end() && !action_has_item[i]) continue;
+    if (locations_.find_location(locations_.name(i)) != i) continue;
+    add(Severity::Warning, locations_.at(i).name_start,
+        "локация " + quoted(locations_.name(i)) +
+            " недостижима: к ней не ведут ни btn, ни goto, ни proc, и предыдущая локация в неё не "
+            "переходит");
+  }
+}
+
+// What loading passed over: includes left in the text, characters the code page
+// lacks.
+void Checker::report_loading() {
+  for (const IncludeNote& note : map_.includes) {
+    if (note.in_comment) continue;
+    add_at(Severity::Warning, note.place,
+           "include \"" + shown(note.name) + "\"" + cp866_to_utf8(include_problem_text(note.problem)));
+  }
+  for (const LossyNote& note : map_.lossy) {
+    std::string what;
+    if (note.character != 0) {
+      what = "знака «";
+      append_utf8(what, note.character);
+      what += "»";
+    } else {
+      what = "знака с кодом 98 в Windows-1251";  // the one byte that stands for no character
+    }
+    std::string message = "в кодировке CP866 нет " + what + ", он заменён на " +
+                          quoted(std::string(1, static_cast<char>(note.replacement)));
+    if (note.count > 1) message += " (таких знаков в строке: " + std::to_string(note.count) + ")";
+    add_at(Severity::Warning, note.place, std::move(message));
+  }
+}
+
+}  // namespace
+
+bool CheckReport::has_errors() const {
+  if (!loaded) return true;
+  for (const Finding& f : findings) {
+    if (f.severity == Severity::Error) return true;
+  }
+  return false;
+}
+
+CheckReport check_quest(const std::string& path, const SourceOptions& options, FileSystem& files,
+                        std::string_view key_material) {
+  Checker checker(path, options, files, key_material);
+  return checker.run();
+}
+
+std::string format_finding(const Finding& finding) {
+  return finding.file + ":" + std::to_string(finding.line) +
+         (finding.severity == Severity::Error ? ": ошибка: " : ": предупреждение: ") + finding.text;
+}
+
+}  // namespace zok
