@@ -1,6 +1,7 @@
 #include "check/quest_checker.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -434,7 +435,8 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
     // After a condition that held, a lower-case else ends the statement at once; an
     // else on the line of an if is that if's own; any other stands alone.
     if (state == ElseState::None && !if_lines_.contains(line_end(at))) {
-      add(Severity::Error, at, "else без if (" + shown(text) + ")");
+      add(Severity::Error, at,
+          "else без if (" + shown(text) + "): else стоит в одной строке со своим if");
     }
     return;
   }
@@ -476,7 +478,8 @@ void Checker::check_target(const Statement& st, int keyword, uint32_t at, std::s
   }
   if (!fresh(Severity::Error, at)) return;
   add(Severity::Error, at,
-      std::string(kKeywords[keyword].name) + ": нет метки " + quoted(target));
+      std::string(kKeywords[keyword].name) +
+          (target.empty() ? std::string(": метка не указана") : ": нет метки " + quoted(target)));
 }
 
 // An expression whose quote is never closed: the rest of the statement went into it
@@ -612,16 +615,24 @@ void Checker::report_loading() {
            "include \"" + shown(note.name) + "\"" + cp866_to_utf8(include_problem_text(note.problem)));
   }
   for (const LossyNote& note : map_.lossy) {
-    std::string what;
-    if (note.character != 0) {
-      what = "знака «";
-      append_utf8(what, note.character);
-      what += "»";
+    const std::string replaced =
+        ", он заменён на " + quoted(std::string(1, static_cast<char>(note.replacement)));
+    std::string message;
+    if (note.malformed) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "%02X", note.byte);
+      message = std::string("байт ") + byte + " не читается как UTF-8" + replaced;
     } else {
-      what = "знака с кодом 98 в Windows-1251";  // the one byte that stands for no character
+      std::string what;
+      if (note.character != 0) {
+        what = "знака «";
+        append_utf8(what, note.character);
+        what += "»";
+      } else {
+        what = "знака с кодом 98 в Windows-1251";  // the one byte that stands for no character
+      }
+      message = "в кодировке CP866 нет " + what + replaced;
     }
-    std::string message = "в кодировке CP866 нет " + what + ", он заменён на " +
-                          quoted(std::string(1, static_cast<char>(note.replacement)));
     if (note.count > 1) message += " (таких знаков в строке: " + std::to_string(note.count) + ")";
     add_at(Severity::Warning, note.place, std::move(message));
   }

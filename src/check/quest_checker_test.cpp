@@ -86,9 +86,10 @@ TEST_F(CheckerTest, EachKindOfFinding) {
       {"instr without =", ":a\ninstr имя\nend\n",
        {"q.qst:2: ошибка: instr без знака = ничего не делает (instr имя)"}},
       {"jumps to labels that do not exist",
-       ":a\ngoto нет\nproc нет2\nbtn нет3, Туда\nsave нет4\nend\n",
+       ":a\ngoto нет\nproc нет2\nbtn нет3, Туда\nsave нет4\nbtn , Туда\nend\n",
        {"q.qst:2: ошибка: goto: нет метки «нет»", "q.qst:3: ошибка: proc: нет метки «нет2»",
-        "q.qst:4: ошибка: btn: нет метки «нет3»", "q.qst:5: ошибка: save: нет метки «нет4»"}},
+        "q.qst:4: ошибка: btn: нет метки «нет3»", "q.qst:5: ошибка: save: нет метки «нет4»",
+        "q.qst:6: ошибка: btn: метка не указана"}},
       {"labels found in any case", ":Лес\ngoto лЕС\n", {}},
       {"targets built by #...$: one note for all",
        ":a\nn = 1\ngoto к#n$\nbtn к#n$, Туда\nend\n:к1\nend\n",
@@ -114,7 +115,7 @@ TEST_F(CheckerTest, EachKindOfFinding) {
         "(Джерри\"): «&» делит строку на операторы (знак & пишется ##38$)"}},
       {"an escaped quote closes nothing", ":a\ns = \"a\\\"b\"\nend\n", {}},
       {"else without if", ":a\nelse pln нет\nend\n",
-       {"q.qst:2: ошибка: else без if (else pln нет)"}},
+       {"q.qst:2: ошибка: else без if (else pln нет): else стоит в одной строке со своим if"}},
       {"else of an if on its line, after &",
        ":a\nif 1 then pln да & else pln нет\nif 0 then pln да else if 1 then pln а else pln б\nend\n",
        {}},
@@ -187,6 +188,19 @@ TEST_F(CheckerTest, CharactersTheCodePageLacks) {
                             "«-»"}));
   options.charset = Charset::Cp866;  // every byte is a character of CP866
   EXPECT_EQ(check(), Lines{});
+  options.charset.reset();
+  // ¶ § • have no place in CP866's upper half, but the screen shows the PC glyphs that
+  // stand in for them as the same characters.
+  files.add_file("q.qst", ":a\r\npln \xB6 \xA7 \x95\r\nend\r\n");
+  EXPECT_EQ(check(), Lines{});
+
+  // A UTF-8 quest (its byte order mark tells): a character CP866 lacks, a byte that is
+  // no UTF-8; the lines are the file's own.
+  files.add_file("q.qst", "\xEF\xBB\xBF:a\r\npln Привет, €\r\npln \xFF\r\nend\r\n");
+  EXPECT_EQ(check(), (Lines{"q.qst:2: предупреждение: в кодировке CP866 нет знака «€», он заменён на "
+                            "«_»",
+                            "q.qst:3: предупреждение: байт FF не читается как UTF-8, он заменён на "
+                            "«_»"}));
 }
 
 TEST_F(CheckerTest, ScrambledAndContainedQuests) {

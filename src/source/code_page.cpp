@@ -284,6 +284,9 @@ std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset
     }
     bool substituted = !ch;
     const uint8_t replacement = ch ? cp866_for_char(*ch, &substituted) : '_';
+    // The PC glyphs below 0x20 (the pilcrow, the section sign, the bullet) stand in for
+    // themselves: the screen shows what the file holds.
+    if (substituted && ch && cp866_to_unicode(replacement) == *ch) substituted = false;
     if (substituted) found.push_back({i, line, ch.value_or(0), b, utf8 && !ch, replacement});
     i += length;
   }

@@ -71,7 +71,9 @@ struct LackingCharacter {
 
 // The characters CP866 lacks in a file's bytes (before conversion) in `charset`, in
 // order, as file_text_to_cp866 replaces them: in Windows-1251 and UTF-8 every
-// character it substitutes and every malformed UTF-8 byte; none in a CP866 file.
+// character it substitutes and every malformed UTF-8 byte; none in a CP866 file. A
+// character whose substitute is shown as that very character (¶ § •, PC glyphs below
+// 0x20) is not among them.
 std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset charset);
 
 // CP866 text as a file in `charset` holds it: Windows-1251 through kDosToWin, CP866 as
