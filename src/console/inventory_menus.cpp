@@ -76,7 +76,7 @@ MenuResult Console::show_inventory() {
       }
       set_text_color(styles_.text);
       if (v->is_string) {
-        print_formatted_line("  \"%s\"", v->text.c_str());
+        print_formatted_line("  \"%s\"", v->text.get().c_str());
       } else {
         end_line();
       }
@@ -113,7 +113,7 @@ uint32_t Console::use_menu() {
     const Variable& item = *items[k];
     print_formatted("%s:", item.name.c_str());
     add_button(k, item.name);
-    for (uint32_t location : item.actions) {
+    for (uint32_t location : item.actions.get()) {
       const std::string name(action_name(locations.name(location), item.name.size()));
       print_formatted("  [%s]", name.c_str());
     }
@@ -132,13 +132,13 @@ uint32_t Console::use_menu() {
   set_text_color(styles_.text);
   print_line(choose_action);
   for (uint32_t j = 0; j < action_count; ++j) {
-    add_button(j, action_name(locations.name(item.actions[j]), item.name.size()));
+    add_button(j, action_name(locations.name(item.actions.get()[j]), item.name.size()));
   }
   add_button(action_count, back_caption());
   show_buttons();
   result = run_menu(0, false, 0);
   if (result.kind != MenuResult::Kind::Choose || result.button >= action_count) return no_location;
-  return item.actions[result.button];
+  return item.actions.get()[result.button];
 }
 
 }  // namespace zok

@@ -60,7 +60,7 @@ class Game {
   }
   std::string text(std::string_view name_utf8) const {
     const Variable* v = find(name_utf8, false);
-    return v != nullptr ? cp866_to_utf8(v->text) : "<none>";
+    return v != nullptr ? cp866_to_utf8(v->text.get()) : "<none>";
   }
   bool exists(std::string_view name_utf8, bool item = false) const {
     return find(name_utf8, item) != nullptr;

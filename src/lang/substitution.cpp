@@ -86,7 +86,7 @@ int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start, bo
   } else if (t[q] == '%') {
     std::string_view name(t + q + 1, last_close - q - 1);
     const Variable* v = store_.find_variable_of_type(name, false, true);
-    value = v != nullptr ? std::string_view(v->text) : std::string_view(" ");
+    value = v != nullptr ? std::string_view(v->text.get()) : std::string_view(" ");
   } else {
     AnalyseMode mode;
     mode.kind = TextKind::SubstitutionExpression;

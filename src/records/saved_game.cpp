@@ -115,8 +115,8 @@ class ScriptWriter {
 
   void add_string(const Variable& v) {
     const std::string name = trip_(v.name);
-    const std::string value = trip_(v.text);
-    const std::string line = "instr " + v.name + "=" + v.text;
+    const std::string value = trip_(v.text.get());
+    const std::string line = "instr " + v.name + "=" + v.text.get();
     if (name != v.name || !instr_keeps_name(name) || has_statement_terminator(value) ||
         substitution_touches("instr " + name + "=" + value)) {
       // A quoted text in the quest makes a string variable whose name and text are the

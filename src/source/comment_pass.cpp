@@ -3,10 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
+#include "platform/memory_hint.hpp"
 #include "source/byte_scan.hpp"
 
 namespace zok {
@@ -215,31 +212,18 @@ size_t CommentPass::run(std::string* out) {
   return w;
 }
 
-// A large text is written once from end to end: asking for huge pages before the
-// first write saves most of the page faults. Only a hint; nothing depends on it.
-void advise_huge_pages(char* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (size < 2 * kHuge) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
-
 }  // namespace
 
 std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
   CommentPass pass(pieces, trace);
-  const size_t size = pass.run<false>(nullptr);
-  // Filled by appending into reserved room: the block is written once, never cleared
-  // first, and never moved.
+  size_t most = 1;
+  for (const TextPiece& piece : pieces) most += piece.size;
+  // Filled by appending into room for every byte: the block is written once, never
+  // cleared first, and never moved. The room that comments leave unwritten is never
+  // touched, so it takes no memory.
   std::string text;
-  text.reserve(size + 1);
-  advise_huge_pages(text.data(), size + 1);
+  text.reserve(most);
+  advise_huge_pages(text.data(), most);
   text.push_back('\0');
   if (trace != nullptr) {
     pass.run<true, true>(&text);

@@ -17,8 +17,6 @@ inline bool same_bytes(const char* a, const char* b, size_t n) {
   return true;
 }
 
-enum class ScanState { LineStart, InsideLine };
-
 // One label line read from just past its ':'.
 struct LabelRead {
   uint32_t name_start = 0;
@@ -64,17 +62,20 @@ uint32_t LocationTable::build(const SourceTable& sources) {
   for (RecentFind& r : recent_) r.used = false;
   bool have_common = false;
   uint32_t common = 0;
+  auto name_of = [this](uint32_t index) { return name(index); };
 
   for (uint32_t k = 0; k < sources.count(); ++k) {
     const std::string& text = sources.entries[k].bytes;
     const uint32_t len = static_cast<uint32_t>(text.size());
     if (len <= 1) continue;
-    // Position 0 is the buffer's leading NUL: a line begins at 1.
-    ScanState state = ScanState::LineStart;
+    // Position 0 is the buffer's leading NUL: a line begins at 1. A line holds a
+    // label when its first byte other than blanks and tabs is ':'; any other line is
+    // passed over to its LF.
+    const char* data = text.data();
     uint32_t pos = 1;
     while (pos < len) {
-      const char c = text[pos];
-      if (state == ScanState::LineStart && c == ':') {
+      while (pos < len && is_blank(data[pos])) ++pos;
+      if (pos < len && data[pos] == ':') {
         const LabelRead r = read_label(text, pos);
         const uint32_t index = static_cast<uint32_t>(locations_.size());
         Location loc;
@@ -83,8 +84,11 @@ uint32_t LocationTable::build(const SourceTable& sources) {
         loc.name_start = r.name_start;
         loc.name_length = r.name_length;
         locations_.push_back(loc);
-        const std::string_view label(text.data() + r.name_start, r.name_length);
-        first_by_folded_name_.try_emplace(std::string(label), index);
+        const std::string_view label(data + r.name_start, r.name_length);
+        const uint32_t h = NameIndex::hash(label);
+        if (first_by_folded_name_.find(label, h, name_of) == nullptr) {
+          first_by_folded_name_.insert(h, index);
+        }
         if (r.is_use) use_locations_.push_back(index);
         if (compare_nocase(label, "common") == 0) {
           // A later `common` label replaces an earlier one.
@@ -94,12 +98,11 @@ uint32_t LocationTable::build(const SourceTable& sources) {
         // Scanning resumes past the terminator as if a new line began there, so a
         // second label may follow after '&'.
         pos = r.start;
-        state = ScanState::LineStart;
         continue;
       }
-      if (state == ScanState::LineStart && !is_blank(c)) state = ScanState::InsideLine;
-      if (c == '\n') state = ScanState::LineStart;
-      ++pos;
+      const void* lf = pos < len ? std::memchr(data + pos, '\n', len - pos) : nullptr;
+      if (lf == nullptr) break;
+      pos = static_cast<uint32_t>(static_cast<const char*>(lf) - data) + 1;
     }
   }
 
@@ -123,8 +126,9 @@ uint32_t LocationTable::find_location(std::string_view name) const {
     if (recent->used && recent->length == n && same_bytes(recent->name, name.data(), n))
       return recent->index;
   }
-  auto it = first_by_folded_name_.find(name);
-  const uint32_t index = it == first_by_folded_name_.end() ? count() : it->second;
+  const uint32_t* found = first_by_folded_name_.find(
+      name, NameIndex::hash(name), [this](uint32_t i) { return this->name(i); });
+  const uint32_t index = found == nullptr ? count() : *found;
   if (recent != nullptr) {
     recent->used = true;
     recent->length = static_cast<uint8_t>(name.size());

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lexicon/fold.hpp"
+#include "lexicon/name_index.hpp"
 #include "state/location_names.hpp"
 #include "source/source_table.hpp"
 
@@ -53,8 +53,8 @@ class LocationTable final : public LocationNames {
   const SourceTable* sources_ = nullptr;
   std::vector<Location> locations_;
   std::vector<uint32_t> use_locations_;
-  // Label as written -> the first location of that name under folding.
-  std::unordered_map<std::string, uint32_t, FoldedHash, FoldedEqual> first_by_folded_name_;
+  // The first location of each name under folding.
+  NameIndex first_by_folded_name_;
   // Recent answers of find_location by the exact bytes asked for (a loop jumps to the
   // same few labels again and again); emptied by build, the only change of the table.
   static constexpr size_t kRecentFinds = 8;

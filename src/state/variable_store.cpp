@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "lexicon/fold.hpp"
+#include "platform/memory_hint.hpp"
 
 namespace zok {
 
@@ -32,19 +34,52 @@ std::string_view format_whole(double value, char (&buf)[330]) {
 VariableStore::VariableStore(const LocationNames& locations) : locations_(locations) {}
 
 VariableStore::~VariableStore() {
-  Variable* v = first_;
-  while (v != nullptr) {
-    Variable* next = v->next;
-    delete v;
-    v = next;
+  for (uint32_t id = 0; id < made_; ++id) variable_at(id)->~Variable();
+}
+
+void VariableStore::SlabFree::operator()(void* slab) const {
+  ::operator delete(slab, std::align_val_t{alignof(Variable)});
+}
+
+void VariableStore::reserve_variables(size_t n) {
+  const size_t places = blocks_.size() * kBlock;
+  if (made_ + n <= places) return;
+  const size_t blocks = (made_ + n - places + kBlock - 1) / kBlock;
+  const size_t bytes = blocks * kBlock * sizeof(Variable);
+  void* slab = ::operator new(bytes, std::align_val_t{alignof(Variable)});
+  slabs_.emplace_back(slab);
+  advise_huge_pages(slab, bytes);
+  for (size_t b = 0; b < blocks; ++b) {
+    blocks_.push_back(static_cast<Variable*>(slab) + b * kBlock);
   }
 }
 
+Variable* VariableStore::make_variable() {
+  if (free_list_ != nullptr) {
+    Variable* v = free_list_;
+    free_list_ = v->next;
+    v->next = nullptr;
+    return v;
+  }
+  // Places are taken in order and each is made a Variable when first taken.
+  if (made_ == blocks_.size() * kBlock) reserve_variables(1);
+  Variable* v = new (variable_at(made_)) Variable;
+  v->id = made_++;
+  return v;
+}
+
+void VariableStore::free_variable(Variable* v) {
+  const uint32_t id = v->id;
+  *v = Variable{};
+  v->id = id;
+  v->next = free_list_;
+  free_list_ = v;
+}
+
 Variable* VariableStore::find_exact(std::string_view name, bool item) const {
-  const NameTable& table = by_name_[item ? 1 : 0];
-  auto it = table.find(name);
-  if (it == table.end() || it->second.empty()) return nullptr;
-  return it->second.back();
+  const uint32_t* id = by_name_[item ? 1 : 0].find(name, NameIndex::hash(name),
+                                  [this](uint32_t i) { return std::string_view(variable_at(i)->name); });
+  return id != nullptr ? variable_at(*id) : nullptr;
 }
 
 Variable* VariableStore::find_variable_slow(std::string_view name, bool item,
@@ -79,19 +114,26 @@ Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
   return v;
 }
 
-Variable* VariableStore::link_new(std::unique_ptr<Variable> owned) {
-  Variable* v = owned.release();
+Variable* VariableStore::link_new(Variable* v) {
   v->previous = last_;
   v->next = nullptr;
   if (last_ != nullptr) last_->next = v;
   else first_ = v;
   last_ = v;
 
-  NameTable& table = by_name_[v->is_item ? 1 : 0];
+  NameIndex& index = by_name_[v->is_item ? 1 : 0];
   ++tables_version_;
-  auto it = table.find(std::string_view(v->name));
-  if (it == table.end()) it = table.emplace(v->name, std::vector<Variable*>{}).first;
-  it->second.push_back(v);
+  const uint32_t h = NameIndex::hash(v->name);
+  uint32_t* newest = index.find(v->name, h, [this](uint32_t i) {
+    return std::string_view(variable_at(i)->name);
+  });
+  if (newest != nullptr) {
+    v->shadowed = variable_at(*newest);
+    *newest = v->id;
+  } else {
+    v->shadowed = nullptr;
+    index.insert(h, v->id);
+  }
 
   if (v->is_item) ++item_count_;
   else ++variable_count_;
@@ -100,15 +142,21 @@ Variable* VariableStore::link_new(std::unique_ptr<Variable> owned) {
 }
 
 void VariableStore::unlink(Variable* v) {
-  NameTable& table = by_name_[v->is_item ? 1 : 0];
+  NameIndex& index = by_name_[v->is_item ? 1 : 0];
   ++tables_version_;
-  auto it = table.find(std::string_view(v->name));
-  if (it != table.end()) {
-    std::vector<Variable*>& same = it->second;
-    // Deletions mostly hit the newest of a name, so search from the back.
-    auto pos = std::find(same.rbegin(), same.rend(), v);
-    if (pos != same.rend()) same.erase(std::next(pos).base());
-    if (same.empty()) table.erase(it);
+  uint32_t* newest = index.find(v->name, NameIndex::hash(v->name), [this](uint32_t i) {
+    return std::string_view(variable_at(i)->name);
+  });
+  if (newest != nullptr) {
+    // Deletions mostly hit the newest of a name.
+    if (*newest == v->id) {
+      if (v->shadowed != nullptr) *newest = v->shadowed->id;
+      else index.erase(newest);
+    } else {
+      Variable* newer = variable_at(*newest);
+      while (newer != nullptr && newer->shadowed != v) newer = newer->shadowed;
+      if (newer != nullptr) newer->shadowed = v->shadowed;
+    }
   }
 
   if (v->previous != nullptr) v->previous->next = v->next;
@@ -120,7 +168,7 @@ void VariableStore::unlink(Variable* v) {
   else --variable_count_;
   --total_count_;
   if (v->kind != VariableKind::Ordinary) forget_special(v);
-  delete v;
+  free_variable(v);
 }
 
 void VariableStore::forget_special(const Variable* v) {
@@ -143,7 +191,7 @@ void VariableStore::forget_special(const Variable* v) {
 Variable* VariableStore::create_number(double value, bool item, VariableKind kind,
                                        std::string_view name) {
   if (replay_counter_ != 0) return nullptr;
-  auto v = std::make_unique<Variable>();
+  Variable* v = make_variable();
   v->value = value;
   v->is_item = item;
   v->kind = kind;
@@ -155,10 +203,10 @@ Variable* VariableStore::create_number(double value, bool item, VariableKind kin
       const std::string_view label = locations_.name(index);
       if (label.size() < 4) continue;
       if (compare_nocase_n(label.substr(4), name, name.size()) == 0)
-        v->actions.push_back(index);
+        v->actions.edit().push_back(index);
     }
   }
-  return link_new(std::move(v));
+  return link_new(v);
 }
 
 Variable* VariableStore::create_string(bool item, VariableKind kind, std::string_view name,
@@ -288,6 +336,8 @@ void VariableStore::delete_all(DeleteScope scope) {
 
 void VariableStore::create_visit_counters(bool count_prefix) {
   visit_counters_.assign(locations_.count(), nullptr);
+  by_name_[0].reserve(by_name_[0].size() + locations_.count());
+  reserve_variables(locations_.count());
   std::string counter_name;
   for (uint32_t i = 0; i < locations_.count(); ++i) {
     const std::string_view label = locations_.name(i);

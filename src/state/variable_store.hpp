@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lexicon/fold.hpp"
+#include "lexicon/name_index.hpp"
 #include "state/location_names.hpp"
 
 namespace zok {
@@ -36,18 +36,43 @@ enum class VariableKind : uint8_t {
   Delay = 13,
 };
 
+// What few variables have (a text, item actions), kept apart, so that the many
+// others carry one pointer for it: an absent value reads as an empty one.
+template <class T>
+class Rare {
+ public:
+  const T& get() const { return value_ ? *value_ : kEmpty; }
+  operator const T&() const { return get(); }
+  // The value, made when there was none.
+  T& edit() {
+    if (!value_) value_ = std::make_unique<T>();
+    return *value_;
+  }
+  void assign(std::string_view text) { edit().assign(text); }
+  bool empty() const { return !value_ || value_->empty(); }
+  size_t size() const { return value_ ? value_->size() : 0; }
+  friend bool operator==(const Rare& a, const T& b) { return a.get() == b; }
+
+ private:
+  static inline const T kEmpty{};
+  std::unique_ptr<T> value_;
+};
+
 struct Variable {
   double value = 0;           // the number; an item's count; 0 for a string
-  std::string text;           // a string variable's text
+  Rare<std::string> text;     // a string variable's text
   bool is_item = false;
   bool is_string = false;
   VariableKind kind = VariableKind::Ordinary;
+  uint32_t id = 0;            // owned by the store: its place in the store's pool
   std::string name;           // as first written, case kept
-  std::vector<uint32_t> actions;  // items: the use_ locations that act on it
+  Rare<std::vector<uint32_t>> actions;  // items: the use_ locations that act on it
 
   // Creation order (owned by the store; do not change).
   Variable* next = nullptr;
   Variable* previous = nullptr;
+  // Owned by the store: the next older variable of the same name and item flag.
+  Variable* shadowed = nullptr;
 };
 
 enum class AssignMode { Add = 0, Set = 1 };
@@ -197,10 +222,19 @@ class VariableStore {
   void set_common_location(uint32_t location) { common_location_ = location; }
 
  private:
-  // Variables of one name, newest last; one table for non-items, one for items,
-  // keyed by the name as first written and searched under case folding.
-  using NameTable =
-      std::unordered_map<std::string, std::vector<Variable*>, FoldedHash, FoldedEqual>;
+  // Where the variables live: blocks of a fixed number of places, never moved, taken
+  // from slabs of one or more blocks; a variable removed is emptied and its place
+  // serves the next one created. A quest with a quarter of a million locations has as
+  // many visit counters: one allocation each would be most of its loading time.
+  static constexpr uint32_t kBlockBits = 10;
+  static constexpr uint32_t kBlock = 1u << kBlockBits;
+  Variable* make_variable();
+  void free_variable(Variable* v);
+  // Makes sure that n more variables can be made without a new slab.
+  void reserve_variables(size_t n);
+  Variable* variable_at(uint32_t id) const {
+    return &blocks_[id >> kBlockBits][id & ((1u << kBlockBits) - 1)];
+  }
 
   // Recent answers of find_variable for names without quotes, each valid while
   // tables_version_ has the value it was found under: every change of the name
@@ -230,8 +264,9 @@ class VariableStore {
   // The lookup without quote or `Inv_` handling: the newest variable of exactly this
   // name (under folding) and item flag, or nullptr.
   Variable* find_exact(std::string_view name, bool item) const;
-  // Takes ownership; appends to the creation order and makes it the newest of its name.
-  Variable* link_new(std::unique_ptr<Variable> v);
+  // Appends a variable of the pool to the creation order and makes it the newest of
+  // its name.
+  Variable* link_new(Variable* v);
   // Removes from both the creation order and the name table, updates the counters and
   // frees the variable.
   void unlink(Variable* v);
@@ -258,7 +293,16 @@ class VariableStore {
   uint64_t tables_version_ = 1;
   std::string list_format_ = "%6.2f";
   std::string text_format_ = "%.2f";
-  NameTable by_name_[2];  // [item ? 1 : 0]
+  // The newest variable of each name, one index for non-items, one for items; the
+  // older ones of a name follow through `shadowed`.
+  NameIndex by_name_[2];  // [item ? 1 : 0]
+  struct SlabFree {
+    void operator()(void* slab) const;
+  };
+  std::vector<std::unique_ptr<void, SlabFree>> slabs_;
+  std::vector<Variable*> blocks_;   // places of the slabs, kBlock a block
+  uint32_t made_ = 0;               // places ever used (each holds a Variable)
+  Variable* free_list_ = nullptr;   // emptied variables, linked through `next`
 };
 
 }  // namespace zok

@@ -83,6 +83,27 @@ TEST(VariableStore, NewestOfANameHidesOlderOnesOfTheOtherType) {
   EXPECT_EQ(creation_order(s), (std::vector<std::string>{"X"}));
 }
 
+TEST(VariableStore, DeletingTheMiddleOfThreeKeepsTheOthersInOrder) {
+  World w;
+  VariableStore& s = w.store;
+  Variable* oldest = s.create_number(1, false, VariableKind::Ordinary, "n");
+  Variable* middle = s.create_number(2, false, VariableKind::Ordinary, "N");
+  s.create_number(3, false, VariableKind::Ordinary, "n");
+  s.delete_variable(middle);
+  EXPECT_EQ(number_of(s, "n"), 3);
+  s.delete_variable(s.find_variable("n", false));
+  EXPECT_EQ(s.find_variable("n", false), oldest);
+  // The place of a deleted variable serves the next one, with nothing of the old.
+  s.create_string(false, VariableKind::Ordinary, "m", "text");
+  s.delete_variable(s.find_variable("m", false));
+  Variable* fresh = s.create_number(4, true, VariableKind::Ordinary, "m");
+  EXPECT_TRUE(fresh->text.empty());
+  EXPECT_FALSE(fresh->is_string);
+  EXPECT_EQ(s.find_variable("m", false), nullptr);
+  EXPECT_EQ(s.find_variable("m", true), fresh);
+  EXPECT_EQ(creation_order(s), (std::vector<std::string>{"n", "m"}));
+}
+
 TEST(VariableStore, AssignmentAddsOrSets) {
   World w;
   VariableStore& s = w.store;

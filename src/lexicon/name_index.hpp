@@ -1,0 +1,76 @@
+#pragma once
+// An index of names under case folding: an open-addressing table of 32-bit ids, each
+// beside the folded hash of its name. The owner keeps the names (in the quest text, in
+// its variables) and tells the index, when it compares, which name an id has; the
+// index holds eight bytes an entry and allocates only when it grows.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/fold.hpp"
+
+namespace zok {
+
+class NameIndex {
+ public:
+  // The hash a name is kept under: equal for names equal under folding.
+  static uint32_t hash(std::string_view name) {
+    const auto& ft = fold_table();
+    uint32_t h = 2166136261u;
+    for (char c : name) {
+      h ^= ft[static_cast<uint8_t>(c)];
+      h *= 16777619u;
+    }
+    return h;
+  }
+
+  size_t size() const { return count_; }
+  void clear();
+  // Makes room for n entries in all, so that adding them allocates nothing more.
+  void reserve(size_t n);
+
+  // The id kept for a name equal to `name` under folding (h its hash), or nullptr;
+  // name_of(id) gives the name of a kept id. The id may be changed in place.
+  template <class NameOf>
+  uint32_t* find(std::string_view name, uint32_t h, const NameOf& name_of) {
+    const size_t at = position(name, h, name_of);
+    return at == kNowhere ? nullptr : &entries_[at].id;
+  }
+  template <class NameOf>
+  const uint32_t* find(std::string_view name, uint32_t h, const NameOf& name_of) const {
+    const size_t at = position(name, h, name_of);
+    return at == kNowhere ? nullptr : &entries_[at].id;
+  }
+
+  // Adds an id for a name that is not there yet (h its hash).
+  void insert(uint32_t h, uint32_t id);
+  // Removes the entry whose id `slot` points at (a result of find).
+  void erase(uint32_t* slot);
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Entry {
+    uint32_t hash = 0;
+    uint32_t id = kEmpty;
+  };
+  static constexpr size_t kNowhere = SIZE_MAX;
+  template <class NameOf>
+  size_t position(std::string_view name, uint32_t h, const NameOf& name_of) const {
+    if (count_ == 0) return kNowhere;
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Entry& e = entries_[i];
+      if (e.id == kEmpty) return kNowhere;
+      if (e.hash == h && compare_nocase(name_of(e.id), name) == 0) return i;
+    }
+  }
+  // Rebuilds the table with `capacity` entries (a power of two).
+  void rehash(size_t capacity);
+
+  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
+}  // namespace zok

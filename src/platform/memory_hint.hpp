@@ -1,0 +1,12 @@
+#pragma once
+// Hints to the system about memory. Only hints: nothing depends on them.
+
+#include <cstddef>
+
+namespace zok {
+
+// A large block about to be written once from end to end: asking for huge pages
+// before the first write saves most of the page faults.
+void advise_huge_pages(void* data, size_t size);
+
+}  // namespace zok
