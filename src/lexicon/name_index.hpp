@@ -15,10 +15,11 @@ namespace zok {
 
 class NameIndex {
  public:
-  // The hash a name is kept under: equal for names equal under folding.
-  static uint32_t hash(std::string_view name) {
+  // The hash a name is kept under: equal for names equal under folding. The hash of
+  // a name that begins with a known prefix can start from the prefix's hash.
+  static constexpr uint32_t kEmptyHash = 2166136261u;
+  static uint32_t hash(std::string_view name, uint32_t h = kEmptyHash) {
     const auto& ft = fold_table();
-    uint32_t h = 2166136261u;
     for (char c : name) {
       h ^= ft[static_cast<uint8_t>(c)];
       h *= 16777619u;
@@ -42,6 +43,12 @@ class NameIndex {
   const uint32_t* find(std::string_view name, uint32_t h, const NameOf& name_of) const {
     const size_t at = position(name, h, name_of);
     return at == kNowhere ? nullptr : &entries_[at].id;
+  }
+
+  // Asks the processor to fetch the place where a search for hash h begins: a table
+  // filled from a list of names can look one name up while the next ones arrive.
+  void prefetch(uint32_t h) const {
+    if (!entries_.empty()) __builtin_prefetch(&entries_[h & mask_]);
   }
 
   // Adds an id for a name that is not there yet (h its hash).
@@ -72,5 +79,27 @@ class NameIndex {
   size_t mask_ = 0;
   size_t count_ = 0;
 };
+
+// Calls each(i, h) for every i in [0, n), h being hash_of(i), in order; the index
+// places of the hashes a few names ahead are fetched meanwhile, so that filling a
+// large index waits for memory far less often.
+template <class HashOf, class Each>
+void for_each_hash_ahead(const NameIndex& index, uint32_t n, const HashOf& hash_of,
+                         const Each& each) {
+  constexpr uint32_t kAhead = 8;
+  uint32_t ring[kAhead];
+  for (uint32_t i = 0; i < n && i < kAhead; ++i) {
+    ring[i] = hash_of(i);
+    index.prefetch(ring[i]);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t h = ring[i % kAhead];
+    if (i + kAhead < n) {
+      ring[i % kAhead] = hash_of(i + kAhead);
+      index.prefetch(ring[i % kAhead]);
+    }
+    each(i, h);
+  }
+}
 
 }  // namespace zok

@@ -68,7 +68,9 @@ TEST(NameIndex, AgreesWithAMapThroughGrowthAndErasure) {
     uint32_t* slot = index.find(name, NameIndex::hash(name), name_of);
     auto it = expected.find(folded(name));
     ASSERT_EQ(slot != nullptr, it != expected.end()) << name;
-    if (slot != nullptr) EXPECT_EQ(*slot, it->second) << name;
+    if (slot != nullptr) {
+      EXPECT_EQ(*slot, it->second) << name;
+    }
   }
 }
 

@@ -85,10 +85,6 @@ uint32_t LocationTable::build(const SourceTable& sources) {
         loc.name_length = r.name_length;
         locations_.push_back(loc);
         const std::string_view label(data + r.name_start, r.name_length);
-        const uint32_t h = NameIndex::hash(label);
-        if (first_by_folded_name_.find(label, h, name_of) == nullptr) {
-          first_by_folded_name_.insert(h, index);
-        }
         if (r.is_use) use_locations_.push_back(index);
         if (compare_nocase(label, "common") == 0) {
           // A later `common` label replaces an earlier one.
@@ -106,6 +102,15 @@ uint32_t LocationTable::build(const SourceTable& sources) {
     }
   }
 
+  // The index, once every label is known: made the right size at once.
+  first_by_folded_name_.reserve(count());
+  for_each_hash_ahead(
+      first_by_folded_name_, count(), [this](uint32_t i) { return NameIndex::hash(name(i)); },
+      [&](uint32_t i, uint32_t h) {
+        if (first_by_folded_name_.find(name(i), h, name_of) == nullptr) {
+          first_by_folded_name_.insert(h, i);
+        }
+      });
   return have_common ? common : count();
 }
 

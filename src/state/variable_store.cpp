@@ -114,7 +114,9 @@ Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
   return v;
 }
 
-Variable* VariableStore::link_new(Variable* v) {
+Variable* VariableStore::link_new(Variable* v) { return link_new(v, NameIndex::hash(v->name)); }
+
+Variable* VariableStore::link_new(Variable* v, uint32_t h) {
   v->previous = last_;
   v->next = nullptr;
   if (last_ != nullptr) last_->next = v;
@@ -123,7 +125,6 @@ Variable* VariableStore::link_new(Variable* v) {
 
   NameIndex& index = by_name_[v->is_item ? 1 : 0];
   ++tables_version_;
-  const uint32_t h = NameIndex::hash(v->name);
   uint32_t* newest = index.find(v->name, h, [this](uint32_t i) {
     return std::string_view(variable_at(i)->name);
   });
@@ -335,19 +336,29 @@ void VariableStore::delete_all(DeleteScope scope) {
 }
 
 void VariableStore::create_visit_counters(bool count_prefix) {
-  visit_counters_.assign(locations_.count(), nullptr);
-  by_name_[0].reserve(by_name_[0].size() + locations_.count());
-  reserve_variables(locations_.count());
-  std::string counter_name;
-  for (uint32_t i = 0; i < locations_.count(); ++i) {
-    const std::string_view label = locations_.name(i);
-    // The common location counts no visits.
-    if (compare_nocase(label, "common") == 0) continue;
-    counter_name.assign(count_prefix ? "count_" : "");
-    counter_name.append(label);
-    // Made new for every label: a duplicate label gets a second counter of that name.
-    visit_counters_[i] = create_number(0, false, VariableKind::VisitCounter, counter_name);
-  }
+  const uint32_t count = locations_.count();
+  visit_counters_.assign(count, nullptr);
+  if (replay_counter_ != 0) return;
+  NameIndex& index = by_name_[0];
+  index.reserve(index.size() + count);
+  reserve_variables(count);
+  const std::string_view prefix = count_prefix ? "count_" : "";
+  const uint32_t prefix_hash = NameIndex::hash(prefix);
+  for_each_hash_ahead(
+      index, count,
+      [&](uint32_t i) { return NameIndex::hash(locations_.name(i), prefix_hash); },
+      [&](uint32_t i, uint32_t h) {
+        const std::string_view label = locations_.name(i);
+        // The common location counts no visits.
+        if (compare_nocase(label, "common") == 0) return;
+        // Made new for every label: a duplicate label gets a second counter of that name.
+        Variable* v = make_variable();
+        v->kind = VariableKind::VisitCounter;
+        v->name.reserve(prefix.size() + label.size());
+        v->name.assign(prefix);
+        v->name.append(label);
+        visit_counters_[i] = link_new(v, h);
+      });
 }
 
 Variable* VariableStore::visit_counter(uint32_t location) const {

@@ -267,6 +267,7 @@ class VariableStore {
   // Appends a variable of the pool to the creation order and makes it the newest of
   // its name.
   Variable* link_new(Variable* v);
+  Variable* link_new(Variable* v, uint32_t name_hash);
   // Removes from both the creation order and the name table, updates the counters and
   // frees the variable.
   void unlink(Variable* v);
