@@ -105,15 +105,20 @@ uint32_t Console::use_menu() {
   set_text_color(styles_.text);
   print_line(heading);
   std::vector<const Variable*> items;
+  std::vector<std::vector<uint32_t>> actions;  // of each item
   for (const Variable* v = store_.first(); v != nullptr; v = v->next) {
-    if (v->is_item && !v->actions.empty() && items.size() < kMaxEntries) items.push_back(v);
+    if (!v->is_item || items.size() >= kMaxEntries) continue;
+    std::vector<uint32_t> of_item = store_.item_actions(*v);
+    if (of_item.empty()) continue;
+    items.push_back(v);
+    actions.push_back(std::move(of_item));
   }
   if (items.empty()) print_line(none);
   for (uint32_t k = 0; k < items.size(); ++k) {
     const Variable& item = *items[k];
     print_formatted("%s:", item.name.c_str());
     add_button(k, item.name);
-    for (uint32_t location : item.actions.get()) {
+    for (uint32_t location : actions[k]) {
       const std::string name(action_name(locations.name(location), item.name.size()));
       print_formatted("  [%s]", name.c_str());
     }
@@ -127,18 +132,18 @@ uint32_t Console::use_menu() {
   if (result.kind != MenuResult::Kind::Choose || result.button >= item_count) return no_location;
 
   const Variable& item = *items[result.button];
-  const uint32_t action_count =
-      static_cast<uint32_t>(std::min<size_t>(item.actions.size(), kMaxEntries));
+  const std::vector<uint32_t>& chosen = actions[result.button];
+  const uint32_t action_count = static_cast<uint32_t>(std::min<size_t>(chosen.size(), kMaxEntries));
   set_text_color(styles_.text);
   print_line(choose_action);
   for (uint32_t j = 0; j < action_count; ++j) {
-    add_button(j, action_name(locations.name(item.actions.get()[j]), item.name.size()));
+    add_button(j, action_name(locations.name(chosen[j]), item.name.size()));
   }
   add_button(action_count, back_caption());
   show_buttons();
   result = run_menu(0, false, 0);
   if (result.kind != MenuResult::Kind::Choose || result.button >= action_count) return no_location;
-  return item.actions.get()[result.button];
+  return chosen[result.button];
 }
 
 }  // namespace zok

@@ -1,5 +1,7 @@
 #include "lexicon/name_index.hpp"
 
+#include <algorithm>
+
 namespace zok {
 
 void NameIndex::clear() {
@@ -7,9 +9,10 @@ void NameIndex::clear() {
   count_ = 0;
 }
 
+// The table is at most three quarters full, so that a search ends soon at an empty
+// entry.
 void NameIndex::reserve(size_t n) {
-  size_t capacity = 16;
-  while (capacity / 4 * 3 < n) capacity *= 2;
+  const size_t capacity = std::max<size_t>(16, n + n / 3 + 1);
   if (capacity > entries_.size()) rehash(capacity);
 }
 
@@ -17,22 +20,18 @@ void NameIndex::rehash(size_t capacity) {
   std::vector<Entry> old;
   old.swap(entries_);
   entries_.assign(capacity, Entry{});
-  mask_ = capacity - 1;
   for (const Entry& e : old) {
     if (e.id == kEmpty) continue;
-    size_t i = e.hash & mask_;
-    while (entries_[i].id != kEmpty) i = (i + 1) & mask_;
+    size_t i = home(e.hash);
+    while (entries_[i].id != kEmpty) i = next(i);
     entries_[i] = e;
   }
 }
 
 void NameIndex::insert(uint32_t h, uint32_t id) {
-  // At most three quarters full, so that a search ends soon at an empty entry.
-  if (entries_.empty() || count_ + 1 > entries_.size() / 4 * 3) {
-    rehash(entries_.empty() ? 16 : entries_.size() * 2);
-  }
-  size_t i = h & mask_;
-  while (entries_[i].id != kEmpty) i = (i + 1) & mask_;
+  if (count_ + 1 > entries_.size() / 4 * 3) rehash(std::max<size_t>(16, entries_.size() * 2));
+  size_t i = home(h);
+  while (entries_[i].id != kEmpty) i = next(i);
   entries_[i] = Entry{h, id};
   ++count_;
 }
@@ -42,10 +41,10 @@ void NameIndex::erase(uint32_t* slot) {
   size_t hole = static_cast<size_t>(reinterpret_cast<Entry*>(reinterpret_cast<char*>(slot) -
                                                              offsetof(Entry, id)) -
                                     entries_.data());
-  for (size_t j = (hole + 1) & mask_; entries_[j].id != kEmpty; j = (j + 1) & mask_) {
-    const size_t home = entries_[j].hash & mask_;
+  for (size_t j = next(hole); entries_[j].id != kEmpty; j = next(j)) {
+    const size_t at = home(entries_[j].hash);
     // The entry stays when its home lies cyclically in (hole, j].
-    const bool stays = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+    const bool stays = hole < j ? (at > hole && at <= j) : (at > hole || at <= j);
     if (stays) continue;
     entries_[hole] = entries_[j];
     hole = j;

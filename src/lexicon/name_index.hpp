@@ -48,7 +48,7 @@ class NameIndex {
   // Asks the processor to fetch the place where a search for hash h begins: a table
   // filled from a list of names can look one name up while the next ones arrive.
   void prefetch(uint32_t h) const {
-    if (!entries_.empty()) __builtin_prefetch(&entries_[h & mask_]);
+    if (!entries_.empty()) __builtin_prefetch(&entries_[home(h)]);
   }
 
   // Adds an id for a name that is not there yet (h its hash).
@@ -66,17 +66,22 @@ class NameIndex {
   template <class NameOf>
   size_t position(std::string_view name, uint32_t h, const NameOf& name_of) const {
     if (count_ == 0) return kNowhere;
-    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = home(h);; i = next(i)) {
       const Entry& e = entries_[i];
       if (e.id == kEmpty) return kNowhere;
       if (e.hash == h && compare_nocase(name_of(e.id), name) == 0) return i;
     }
   }
-  // Rebuilds the table with `capacity` entries (a power of two).
+  // Where the search for hash h begins: the hash scaled to the table's size, which
+  // need not be a power of two (a table just large enough takes less memory).
+  size_t home(uint32_t h) const {
+    return static_cast<size_t>((static_cast<uint64_t>(h) * entries_.size()) >> 32);
+  }
+  size_t next(size_t i) const { return i + 1 == entries_.size() ? 0 : i + 1; }
+  // Rebuilds the table with `capacity` entries.
   void rehash(size_t capacity);
 
   std::vector<Entry> entries_;
-  size_t mask_ = 0;
   size_t count_ = 0;
 };
 

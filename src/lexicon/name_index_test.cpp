@@ -34,14 +34,16 @@ TEST(NameIndex, FindsUnderFoldingAndForgetsWhatIsErased) {
   EXPECT_EQ(index.size(), 2u);
 }
 
-// Many names in a table that grows and wraps around: after every insertion and
-// erasure every name is found exactly when a plain map says it is there, with its id.
+// Many names in a table of no power-of-two size that grows and wraps around: after
+// every insertion and erasure every name is found exactly when a plain map says it is
+// there, with its id.
 TEST(NameIndex, AgreesWithAMapThroughGrowthAndErasure) {
   std::mt19937 random(7);
   std::vector<std::string> names;
   for (int i = 0; i < 3000; ++i) names.push_back("n" + std::to_string(random() % 1500));
   auto name_of = [&](uint32_t id) { return std::string_view(names[id]); };
   NameIndex index;
+  index.reserve(700);
   std::map<std::string, uint32_t> expected;
   for (uint32_t id = 0; id < names.size(); ++id) {
     const std::string& name = names[id];

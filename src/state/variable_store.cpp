@@ -117,7 +117,7 @@ Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
 Variable* VariableStore::link_new(Variable* v) { return link_new(v, NameIndex::hash(v->name)); }
 
 Variable* VariableStore::link_new(Variable* v, uint32_t h) {
-  v->previous = last_;
+  v->previous = last_ != nullptr ? last_->id : Variable::kNoVariable;
   v->next = nullptr;
   if (last_ != nullptr) last_->next = v;
   else first_ = v;
@@ -129,10 +129,10 @@ Variable* VariableStore::link_new(Variable* v, uint32_t h) {
     return std::string_view(variable_at(i)->name);
   });
   if (newest != nullptr) {
-    v->shadowed = variable_at(*newest);
+    v->shadowed = *newest;
     *newest = v->id;
   } else {
-    v->shadowed = nullptr;
+    v->shadowed = Variable::kNoVariable;
     index.insert(h, v->id);
   }
 
@@ -151,19 +151,22 @@ void VariableStore::unlink(Variable* v) {
   if (newest != nullptr) {
     // Deletions mostly hit the newest of a name.
     if (*newest == v->id) {
-      if (v->shadowed != nullptr) *newest = v->shadowed->id;
+      if (v->shadowed != Variable::kNoVariable) *newest = v->shadowed;
       else index.erase(newest);
     } else {
       Variable* newer = variable_at(*newest);
-      while (newer != nullptr && newer->shadowed != v) newer = newer->shadowed;
-      if (newer != nullptr) newer->shadowed = v->shadowed;
+      while (newer->shadowed != v->id && newer->shadowed != Variable::kNoVariable) {
+        newer = variable_at(newer->shadowed);
+      }
+      if (newer->shadowed == v->id) newer->shadowed = v->shadowed;
     }
   }
 
-  if (v->previous != nullptr) v->previous->next = v->next;
+  Variable* previous = v->previous != Variable::kNoVariable ? variable_at(v->previous) : nullptr;
+  if (previous != nullptr) previous->next = v->next;
   else first_ = v->next;
   if (v->next != nullptr) v->next->previous = v->previous;
-  else last_ = v->previous;
+  else last_ = previous;
 
   if (v->is_item) --item_count_;
   else --variable_count_;
@@ -197,16 +200,6 @@ Variable* VariableStore::create_number(double value, bool item, VariableKind kin
   v->is_item = item;
   v->kind = kind;
   v->name.assign(name);
-  if (item) {
-    // The use_ locations that act on the item: those whose label continues after
-    // `use_` with the item's name (use_apple, use_apple_eat, use_apples_drop for apple).
-    for (uint32_t index : locations_.use_locations()) {
-      const std::string_view label = locations_.name(index);
-      if (label.size() < 4) continue;
-      if (compare_nocase_n(label.substr(4), name, name.size()) == 0)
-        v->actions.edit().push_back(index);
-    }
-  }
   return link_new(v);
 }
 
@@ -217,6 +210,18 @@ Variable* VariableStore::create_string(bool item, VariableKind kind, std::string
   v->is_string = true;
   v->text.assign(text);
   return v;
+}
+
+std::vector<uint32_t> VariableStore::item_actions(const Variable& item) const {
+  std::vector<uint32_t> actions;
+  if (!item.is_item) return actions;
+  const std::string_view name = item.name;
+  for (uint32_t index : locations_.use_locations()) {
+    const std::string_view label = locations_.name(index);
+    if (label.size() < 4) continue;
+    if (compare_nocase_n(label.substr(4), name, name.size()) == 0) actions.push_back(index);
+  }
+  return actions;
 }
 
 void VariableStore::set_text(Variable& variable, std::string_view text) {

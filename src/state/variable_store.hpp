@@ -66,13 +66,15 @@ struct Variable {
   VariableKind kind = VariableKind::Ordinary;
   uint32_t id = 0;            // owned by the store: its place in the store's pool
   std::string name;           // as first written, case kept
-  Rare<std::vector<uint32_t>> actions;  // items: the use_ locations that act on it
 
   // Creation order (owned by the store; do not change).
   Variable* next = nullptr;
-  Variable* previous = nullptr;
-  // Owned by the store: the next older variable of the same name and item flag.
-  Variable* shadowed = nullptr;
+  // Owned by the store, as places in its pool (kNoVariable for none): the variable
+  // before this one in creation order, the next older one of the same name and item
+  // flag.
+  static constexpr uint32_t kNoVariable = UINT32_MAX;
+  uint32_t previous = kNoVariable;
+  uint32_t shadowed = kNoVariable;
 };
 
 enum class AssignMode { Add = 0, Set = 1 };
@@ -153,11 +155,13 @@ class VariableStore {
     return name.size() >= 2 && name.front() == '"' && name.back() == '"';
   }
 
-  // New variables (nullptr during a replay). An item gets as actions the use_
-  // locations whose label after `use_` begins with its name.
+  // New variables (nullptr during a replay).
   Variable* create_number(double value, bool item, VariableKind kind, std::string_view name);
   Variable* create_string(bool item, VariableKind kind, std::string_view name,
                           std::string_view text);
+  // The actions of an item: the use_ locations whose label after `use_` begins with
+  // its name (use_apple, use_apple_eat, use_apples_drop for apple), in text order.
+  std::vector<uint32_t> item_actions(const Variable& item) const;
   // Replaces a string variable's text (also during a replay).
   void set_text(Variable& variable, std::string_view text);
 

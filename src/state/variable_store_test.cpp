@@ -162,7 +162,7 @@ TEST(VariableStore, InvPrefixWithoutTheItemGivesTheItem) {
   ASSERT_NE(pear, nullptr);
   EXPECT_EQ(pear->value, 4);
   EXPECT_EQ(pear->name, "pear");
-  EXPECT_EQ(pear->actions, (std::vector<uint32_t>{0}));
+  EXPECT_EQ(s.item_actions(*pear), (std::vector<uint32_t>{0}));
   EXPECT_EQ(s.find_variable("Inv_pear", false), pear);
   EXPECT_EQ(s.variable_count(), 0u);
   // A text has no place in an item and makes no unreachable variable either.
@@ -225,13 +225,13 @@ TEST(VariableStore, ItemActionsAreTheUseLocationsOfItsName) {
           ":use_ap\r\n:use_inv_look\r\n");
   VariableStore& s = w.store;
   Variable* apple = s.create_number(1, true, VariableKind::Ordinary, "APPLE");
-  EXPECT_EQ(apple->actions, (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(s.item_actions(*apple), (std::vector<uint32_t>{1, 2, 3}));
   Variable* plum = s.create_number(1, true, VariableKind::Ordinary, "plum");
-  EXPECT_TRUE(plum->actions.empty());
+  EXPECT_TRUE(s.item_actions(*plum).empty());
   Variable* var = s.create_number(1, false, VariableKind::Ordinary, "apple");
-  EXPECT_TRUE(var->actions.empty());
+  EXPECT_TRUE(s.item_actions(*var).empty());
   s.create_specials(10, 7, 15, 112);
-  EXPECT_EQ(s.specials().inv->actions, (std::vector<uint32_t>{6}));
+  EXPECT_EQ(s.item_actions(*s.specials().inv), (std::vector<uint32_t>{6}));
 }
 
 TEST(VariableStore, SpecialVariablesInTheirOrder) {
