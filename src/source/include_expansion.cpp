@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "source/byte_scan.hpp"
 #include "source/code_page.hpp"
 
 namespace zok {
@@ -285,8 +286,7 @@ void Expander::run(std::string& text, std::string_view tail) {
     const char* base = s.data + s.pos;
     const size_t n = s.end - s.pos;
     const bool nul = s.nul < s.end;
-    std::string_view window(base, s.nul - s.pos);
-    size_t k = window.find(kWord);
+    size_t k = find_word(base, s.nul - s.pos, kWord);
     if (k == std::string_view::npos && !nul) {
       // A directive may begin in the last letters of this segment and go on below.
       for (size_t i = n >= kWord.size() ? n - kWord.size() + 1 : 0; i < n; ++i) {

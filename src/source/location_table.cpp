@@ -4,6 +4,8 @@
 
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
+#include "platform/memory_hint.hpp"
+#include "source/byte_scan.hpp"
 
 namespace zok {
 
@@ -64,6 +66,16 @@ uint32_t LocationTable::build(const SourceTable& sources) {
   uint32_t common = 0;
   auto name_of = [this](uint32_t index) { return name(index); };
 
+  // Room for the labels of a text with a label in every 64 bytes: written once, not
+  // moved as the table grows (a larger text's room is never touched beyond its labels).
+  size_t room = 0;
+  for (uint32_t k = 0; k < sources.count(); ++k) room += sources.entries[k].bytes.size() / 64;
+  if (room > locations_.capacity()) {
+    locations_ = std::vector<Location>();
+    locations_.reserve(room);
+    advise_huge_pages(locations_.data(), room * sizeof(Location));
+  }
+
   for (uint32_t k = 0; k < sources.count(); ++k) {
     const std::string& text = sources.entries[k].bytes;
     const uint32_t len = static_cast<uint32_t>(text.size());
@@ -96,9 +108,7 @@ uint32_t LocationTable::build(const SourceTable& sources) {
         pos = r.start;
         continue;
       }
-      const void* lf = pos < len ? std::memchr(data + pos, '\n', len - pos) : nullptr;
-      if (lf == nullptr) break;
-      pos = static_cast<uint32_t>(static_cast<const char*>(lf) - data) + 1;
+      pos = static_cast<uint32_t>(find_first_of<'\n'>(data, pos, len)) + 1;
     }
   }
 
