@@ -4,7 +4,10 @@
 # those files, and prints the figures side by side. Then the interpreter: generated
 # quests played in scripted play (a counting loop, a store of 100,000 variables,
 # tokens of a 1 MB string, 10,000 locations), each with its wall time, processor time
-# and peak memory, and the counting loop beside the same loop in Lua 5.4.
+# and peak memory, and the counting loop beside the same loop in Lua 5.4; the first
+# screen of a 38 MB quest of 240,000 locations beside the iconv command over the same
+# bytes. Last, the two goals: the first screen at most iconv's time with a peak of at
+# most 1.5 times the quest's text, the loop within 3 times Lua's time.
 # Usage: bench/run.sh BUILD_DIR [benchmark options]   (make bench passes build/bench)
 # ZOK_BENCH_ROUNDS (3): runs of each quest, the best counts. ZOK_LOOP_COUNT
 # (10000000): the counting loop's count.
@@ -86,6 +89,49 @@ check() {
     exit 1
   fi
 }
+
+# median KEY: the middle KEY= figure among the lines on standard input.
+median() {
+  sed -n "s/.*$1=\([0-9.]*\).*/\1/p" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# The first screen of a large quest: 240,000 locations in 12 includes of one file of
+# 20,000 (comments, labels with comments, inline comments, continued lines), played
+# to its first key read; all.qst is the same text in one file, for iconv. The two run
+# in turns; the medians of 7 runs count.
+big="$data/big"
+mkdir -p "$big"
+awk 'BEGIN {
+  for (i = 0; i < 20000; i++)
+    printf "; comment line %d with some words in it\r\n:loc%d ; label\r\npln Text of location %d /* inline */ goes on\r\n  _ and continues here\r\nbtn loc%d, Next\r\nend\r\n", i, i, i, i + 1
+}' >"$big/part.qst"
+: >"$big/all.qst"
+printf 'pln start\r\nend\r\n' >"$big/q.qst"
+for ((i = 0; i < 12; i++)); do
+  cat "$big/part.qst" >>"$big/all.qst"
+  printf 'include "part.qst"\r\n' >>"$big/q.qst"
+done
+: >"$data/first.runs"
+: >"$data/iconv.runs"
+for ((r = 0; r < 7; r++)); do
+  "$measure" "$data/first.out" "$zok" --keys=/dev/null "$big/q.qst" >>"$data/first.runs"
+  "$measure" "$data/iconv.out" iconv -f cp1251 -t cp866 "$big/all.qst" >>"$data/iconv.runs"
+done
+check first "start"
+quest_mb=$(awk -v b="$(wc -c <"$big/all.qst")" 'BEGIN { printf "%.1f", b / 1048576 }')
+first_wall=$(median wall_s <"$data/first.runs")
+first_peak=$(awk -v k="$(median peak_kb <"$data/first.runs")" 'BEGIN { printf "%.1f", k / 1024 }')
+iconv_wall=$(median wall_s <"$data/iconv.runs")
+iconv_peak=$(awk -v k="$(median peak_kb <"$data/iconv.runs")" 'BEGIN { printf "%.1f", k / 1024 }')
+first_ratio=$(ratio "$first_wall" "$iconv_wall")
+peak_ratio=$(ratio "$first_peak" "$quest_mb")
+echo
+echo "First screen of a quest of 240,000 locations ($quest_mb MB in 12 includes), zok_dos --keys=/dev/null,"
+echo "beside iconv -f cp1251 -t cp866 over the same text in one file, in turns, medians of 7:"
+printf "  %-10s %9s %9s\n" "" "wall" "peak MB"
+printf "  %-10s %9s %9s\n" "zok_dos" "$first_wall" "$first_peak"
+printf "  %-10s %9s %9s\n" "iconv" "$iconv_wall" "$iconv_peak"
 
 # Lua 5.4 for the comparison; installed when missing and possible.
 lua=
@@ -172,9 +218,18 @@ else
 fi
 
 echo
+# goals LOOP_RATIO: the two figures the speed work aims at.
+goals() {
+  echo
+  echo "Goals:"
+  echo "  first screen / iconv command: wall ${first_ratio}x (goal: at most 1x);" \
+    "peak ${first_peak} MB, ${peak_ratio}x the quest's ${quest_mb} MB (goal: at most 1.5x)"
+  echo "  counting loop / lua5.4: $1"
+}
 if [ -z "$lua" ]; then
   echo "Lua comparison skipped: lua5.4 is not installed and could not be installed here"
   echo "(apt-get install lua5.4 as root)."
+  goals "not measured (no lua5.4)"
   exit 0
 fi
 check lua "done $count"
@@ -189,4 +244,5 @@ printf "  %-10s %9s %9s %9.1f\n" "lua5.4" "$lua_wall" "$lua_cpu" \
   "$(awk -v k="$lua_peak" 'BEGIN { print k / 1024 }')"
 ratio_wall=$(awk -v a="${results[loop.wall]}" -v b="$lua_wall" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 ratio_cpu=$(awk -v a="${results[loop.cpu]}" -v b="$lua_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
-echo "  ratio zok_dos / lua5.4: wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 10x)"
+echo "  ratio zok_dos / lua5.4: wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 3x)"
+goals "wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 3x)"
