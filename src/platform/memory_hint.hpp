@@ -9,4 +9,8 @@ namespace zok {
 // before the first write saves most of the page faults.
 void advise_huge_pages(void* data, size_t size);
 
+// The pages between `from` and `to` will not be read before they are written again:
+// the system may take them back (a huge page only partly used gives back the rest).
+void release_unused_pages(void* from, void* to);
+
 }  // namespace zok

@@ -230,6 +230,9 @@ std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
   } else {
     pass.run<true>(&text);
   }
+  // The room that comments left over holds nothing: a huge page it shares with the
+  // end of the text need not stay whole.
+  release_unused_pages(text.data() + text.size() + 1, text.data() + text.capacity());
   return text;
 }
 

@@ -4,7 +4,6 @@
 
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
-#include "platform/memory_hint.hpp"
 #include "source/byte_scan.hpp"
 
 namespace zok {
@@ -73,7 +72,6 @@ uint32_t LocationTable::build(const SourceTable& sources) {
   if (room > locations_.capacity()) {
     locations_ = std::vector<Location>();
     locations_.reserve(room);
-    advise_huge_pages(locations_.data(), room * sizeof(Location));
   }
 
   for (uint32_t k = 0; k < sources.count(); ++k) {

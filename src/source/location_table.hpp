@@ -18,10 +18,10 @@
 namespace zok {
 
 struct Location {
-  uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
   uint32_t start = 0;        // just past the label line's terminator
   uint32_t name_start = 0;   // the label as written, case kept, blanks trimmed
   uint32_t name_length = 0;
+  uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
   uint8_t last_button = 0;   // the button chosen the last time its menu was shown
 };
 

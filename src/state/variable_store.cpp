@@ -187,8 +187,7 @@ void VariableStore::forget_special(const Variable* v) {
   for (Variable** p : all)
     if (*p == v) *p = nullptr;
   if (v->kind == VariableKind::VisitCounter) {
-    std::replace(visit_counters_.begin(), visit_counters_.end(),
-                 const_cast<Variable*>(v), static_cast<Variable*>(nullptr));
+    std::replace(visit_counters_.begin(), visit_counters_.end(), v->id, Variable::kNoVariable);
   }
 }
 
@@ -342,7 +341,7 @@ void VariableStore::delete_all(DeleteScope scope) {
 
 void VariableStore::create_visit_counters(bool count_prefix) {
   const uint32_t count = locations_.count();
-  visit_counters_.assign(count, nullptr);
+  visit_counters_.assign(count, Variable::kNoVariable);
   if (replay_counter_ != 0) return;
   NameIndex& index = by_name_[0];
   index.reserve(index.size() + count);
@@ -362,12 +361,16 @@ void VariableStore::create_visit_counters(bool count_prefix) {
         v->name.reserve(prefix.size() + label.size());
         v->name.assign(prefix);
         v->name.append(label);
-        visit_counters_[i] = link_new(v, h);
+        link_new(v, h);
+        visit_counters_[i] = v->id;
       });
 }
 
 Variable* VariableStore::visit_counter(uint32_t location) const {
-  return location < visit_counters_.size() ? visit_counters_[location] : nullptr;
+  if (location >= visit_counters_.size() || visit_counters_[location] == Variable::kNoVariable) {
+    return nullptr;
+  }
+  return variable_at(visit_counters_[location]);
 }
 
 void VariableStore::create_specials(double delay_default, uint8_t text_color,

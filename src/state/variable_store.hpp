@@ -288,7 +288,7 @@ class VariableStore {
   bool protect_specials_ = true;
   StyleHook* style_hook_ = nullptr;
   SpecialVariables specials_;
-  std::vector<Variable*> visit_counters_;
+  std::vector<uint32_t> visit_counters_;  // pool places, by location
   Variable* first_ = nullptr;
   Variable* last_ = nullptr;
   uint32_t variable_count_ = 0;
