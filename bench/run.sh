@@ -95,6 +95,13 @@ median() {
   sed -n "s/.*$1=\([0-9.]*\).*/\1/p" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+# paired_ratio KEY A_RUNS B_RUNS: the median of the ratios A/B of KEY, run by run (the
+# two commands ran in turns, so each pair saw the machine in the same state).
+paired_ratio() {
+  paste <(sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2") <(sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$3") |
+    awk '$2 > 0 { print $1 / $2 }' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%.2f", v[int((NR + 1) / 2)]; else print "0" }'
+}
 
 # The first screen of a large quest: 240,000 locations in 12 includes of one file of
 # 20,000 (comments, labels with comments, inline comments, continued lines), played
@@ -124,7 +131,7 @@ first_wall=$(median wall_s <"$data/first.runs")
 first_peak=$(awk -v k="$(median peak_kb <"$data/first.runs")" 'BEGIN { printf "%.1f", k / 1024 }')
 iconv_wall=$(median wall_s <"$data/iconv.runs")
 iconv_peak=$(awk -v k="$(median peak_kb <"$data/iconv.runs")" 'BEGIN { printf "%.1f", k / 1024 }')
-first_ratio=$(ratio "$first_wall" "$iconv_wall")
+first_ratio=$(paired_ratio wall_s "$data/first.runs" "$data/iconv.runs")
 peak_ratio=$(ratio "$first_peak" "$quest_mb")
 echo
 echo "First screen of a quest of 240,000 locations ($quest_mb MB in 12 includes), zok_dos --keys=/dev/null,"
@@ -222,7 +229,7 @@ echo
 goals() {
   echo
   echo "Goals:"
-  echo "  first screen / iconv command: wall ${first_ratio}x (goal: at most 1x);" \
+  echo "  first screen / iconv command: wall ${first_ratio}x, median of 7 pairs (goal: at most 1x);" \
     "peak ${first_peak} MB, ${peak_ratio}x the quest's ${quest_mb} MB (goal: at most 1.5x)"
   echo "  counting loop / lua5.4: $1"
 }
@@ -245,4 +252,15 @@ printf "  %-10s %9s %9s %9.1f\n" "lua5.4" "$lua_wall" "$lua_cpu" \
 ratio_wall=$(awk -v a="${results[loop.wall]}" -v b="$lua_wall" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 ratio_cpu=$(awk -v a="${results[loop.cpu]}" -v b="$lua_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')
 echo "  ratio zok_dos / lua5.4: wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 3x)"
-goals "wall ${ratio_wall}x, cpu ${ratio_cpu}x (goal: at most 3x)"
+# The loop and Lua again, for the goal: 7 runs in turns, the median of the pairs'
+# ratios (the table above keeps the best of each).
+: >"$data/loop_pairs.runs"
+: >"$data/lua_pairs.runs"
+for ((r = 0; r < 7; r++)); do
+  run_zok loop >>"$data/loop_pairs.runs"
+  "$measure" "$data/lua.out" "$lua" "$data/loop.lua" >>"$data/lua_pairs.runs"
+done
+loop_ratio_wall=$(paired_ratio wall_s "$data/loop_pairs.runs" "$data/lua_pairs.runs")
+loop_ratio_cpu=$(paired_ratio user_s "$data/loop_pairs.runs" "$data/lua_pairs.runs")
+echo "  in 7 runs in turns, the median of the pairs' ratios: wall ${loop_ratio_wall}x, cpu ${loop_ratio_cpu}x"
+goals "wall ${loop_ratio_wall}x, cpu ${loop_ratio_cpu}x, medians of 7 pairs (goal: at most 3x)"
