@@ -34,24 +34,6 @@ double leading_number(std::string_view t) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-std::string_view Executor::span_text(uint32_t from, uint32_t to) const {
-  if (to < from) to = from;
-  if (to > reader_.length) to = reader_.length;
-  if (from > to) from = to;
-  return std::string_view(reader_.text + from, to - from);
-}
-
-std::string_view Executor::record_text(int index) const {
-  const LineRecord& r = statement_.records[index];
-  return span_text(r.start, r.end);
-}
-
-// From a record's start to the end of the statement's last argument: labels and
-// item names may contain blanks and commas.
-std::string_view Executor::rest_from(int index) const {
-  return span_text(statement_.records[index].start, statement_.span.end);
-}
-
 // ---- The reader ----
 
 void Executor::open_text(TextSource source, uint32_t pos) {

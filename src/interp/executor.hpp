@@ -118,9 +118,21 @@ class Executor {
   // The statement end at the reader's position, stepped over.
   void step_over_statement_end();
   uint32_t run(uint32_t location, bool follow_jumps);
-  std::string_view span_text(uint32_t from, uint32_t to) const;
-  std::string_view record_text(int index) const;
-  std::string_view rest_from(int index) const;
+  std::string_view span_text(uint32_t from, uint32_t to) const {
+    if (to < from) to = from;
+    if (to > reader_.length) to = reader_.length;
+    if (from > to) from = to;
+    return std::string_view(reader_.text + from, to - from);
+  }
+  std::string_view record_text(int index) const {
+    const LineRecord& r = statement_.records[index];
+    return span_text(r.start, r.end);
+  }
+  // From a record's start to the end of the statement's last argument: labels and
+  // item names may contain blanks and commas.
+  std::string_view rest_from(int index) const {
+    return span_text(statement_.records[index].start, statement_.span.end);
+  }
   // The statement cache's entry of the statement being run, or nullptr when it did not
   // come from the cache.
   CachedStatement* cached_statement() { return statement_.cached; }

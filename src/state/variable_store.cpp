@@ -366,13 +366,6 @@ void VariableStore::create_visit_counters(bool count_prefix) {
       });
 }
 
-Variable* VariableStore::visit_counter(uint32_t location) const {
-  if (location >= visit_counters_.size() || visit_counters_[location] == Variable::kNoVariable) {
-    return nullptr;
-  }
-  return variable_at(visit_counters_[location]);
-}
-
 void VariableStore::create_specials(double delay_default, uint8_t text_color,
                                     uint8_t button_color, uint8_t cursor_color) {
   using K = VariableKind;

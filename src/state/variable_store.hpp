@@ -181,7 +181,12 @@ class VariableStore {
   // the label, or the bare label without the prefix. Made once after the index.
   void create_visit_counters(bool count_prefix);
   // The counter of a location, or nullptr (the common location has none).
-  Variable* visit_counter(uint32_t location) const;
+  Variable* visit_counter(uint32_t location) const {
+    if (location >= visit_counters_.size() || visit_counters_[location] == Variable::kNoVariable) {
+      return nullptr;
+    }
+    return variable_at(visit_counters_[location]);
+  }
 
   // Creates the special variables once per program run, in their fixed order.
   void create_specials(double delay_default, uint8_t text_color, uint8_t button_color,
