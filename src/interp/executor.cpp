@@ -164,6 +164,29 @@ uint32_t Executor::run_location(uint32_t location, bool follow_jumps) {
   return next;
 }
 
+// The statements that loops run most (assignment, if, goto) are done here, in a
+// function small enough to cost nothing to enter; the others in dispatch_keyword.
+inline Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
+  const Statement& st = statement_;
+  if (st.record_count == 0) return Flow::Next;
+  const LineRecord& r0 = st.records[0];
+  if (r0.kind == RecordKind::Let) {
+    do_assignment();
+    return Flow::Next;
+  }
+  // A label, like anything that is no keyword, does nothing.
+  if (r0.kind != RecordKind::Keyword) return Flow::Next;
+  run.keyword = r0.subtype;
+  if (r0.subtype == KwIf) return do_if(run);
+  if (r0.subtype == KwGoto) {
+    const uint32_t target = target_location();
+    if (target >= locations_.count()) return Flow::Next;
+    result = target;
+    return Flow::Return;
+  }
+  return dispatch_keyword(run, result);
+}
+
 uint32_t Executor::run(uint32_t location, bool follow_jumps) {
   const uint32_t count = locations_.count();
   // A run a pass; in play, a goto or proc starts the location it names at once.
@@ -263,17 +286,8 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
   }
 }
 
-Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
-  const Statement& st = statement_;
-  if (st.record_count == 0) return Flow::Next;
-  const LineRecord& r0 = st.records[0];
-  if (r0.kind == RecordKind::Label) return Flow::Next;
-  if (r0.kind == RecordKind::Let) {
-    do_assignment();
-    return Flow::Next;
-  }
-  if (r0.kind != RecordKind::Keyword) return Flow::Next;
-  run.keyword = r0.subtype;
+Executor::Flow Executor::dispatch_keyword(Run& run, uint32_t& result) {
+  const LineRecord& r0 = statement_.records[0];
   const uint32_t count = locations_.count();
   switch (r0.subtype) {
     case KwPrint:
@@ -300,16 +314,6 @@ Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
       // A location shown again changes nothing, deletions included.
       if (!store_.replaying()) store_.delete_all(DeleteScope::Variables);
       break;
-    case KwGoto: {
-      const uint32_t target = target_location();
-      if (target < count) {
-        result = target;
-        return Flow::Return;
-      }
-      break;
-    }
-    case KwIf:
-      return do_if(run);
     case KwProc: {
       const uint32_t target = target_location();
       if (target < count) {

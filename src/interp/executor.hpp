@@ -141,6 +141,8 @@ class Executor {
 
   // Runs one statement; sets `result` and returns Flow::Return when the run ends now.
   Flow dispatch(Run& run, uint32_t& result);
+  // dispatch for the keywords it does not do itself.
+  Flow dispatch_keyword(Run& run, uint32_t& result);
   uint32_t end_of_run(Run& run);
   uint32_t resume_after_pause(const Run& run);
   // Pops the top call frame and resumes there.
