@@ -386,6 +386,15 @@ void Evaluator::record_steps(const Statement& st, CachedStatement& c) {
                                                        : CachedStatement::Plan::Direct;
 }
 
+inline void Evaluator::refresh_lookup(const Statement& st, EvalStep& step) {
+  const uint64_t version = store_.tables_version();
+  if (step.version == version) return;
+  const std::string_view t = st.text_of(st.records[step.record]);
+  step.variable = store_.find_variable(t, false);
+  step.item = step.variable == nullptr ? store_.find_variable(t, true) : nullptr;
+  step.version = version;
+}
+
 double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
   value_count_ = 0;
   status_ = kEvalOk;
@@ -394,13 +403,7 @@ double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
       case EvalStep::Kind::NameOpNumber: {
         // Done at once when the name holds a number (or nothing: 0), as the four steps
         // after this one would do it: push, push, apply, end.
-        const uint64_t version = store_.tables_version();
-        if (step->version != version) {
-          const std::string_view t = st.text_of(st.records[step->record]);
-          step->variable = store_.find_variable(t, false);
-          step->item = step->variable == nullptr ? store_.find_variable(t, true) : nullptr;
-          step->version = version;
-        }
+        refresh_lookup(st, *step);
         const Variable* v = step->variable != nullptr ? step->variable : step->item;
         if (v != nullptr && v->is_string) break;  // the steps after this one compare
         const double a = step->variable != nullptr ? step->variable->value
@@ -415,15 +418,8 @@ double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
         values_[value_count_++] = Value{step->number, false, nullptr};
         break;
       case EvalStep::Kind::PushName: {
-        // The lookups as push_value makes them, made again only when a variable was
-        // made or deleted since.
-        const uint64_t version = store_.tables_version();
-        if (step->version != version) {
-          const std::string_view t = st.text_of(st.records[step->record]);
-          step->variable = store_.find_variable(t, false);
-          step->item = step->variable == nullptr ? store_.find_variable(t, true) : nullptr;
-          step->version = version;
-        }
+        // The lookups as push_value makes them.
+        refresh_lookup(st, *step);
         Value v;
         if (const Variable* var = step->variable) {
           v.number = var->value;

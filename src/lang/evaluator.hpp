@@ -62,6 +62,9 @@ class Evaluator {
   void precedence(const Statement& statement, uint32_t& index, Steps& steps);
   void record_steps(const Statement& statement, CachedStatement& entry);
   double replay(const Statement& statement, EvalStep* step, uint32_t& index);
+  // The variable and the item a step's name finds, looked up again only when a
+  // variable was made or deleted since the step last looked.
+  void refresh_lookup(const Statement& statement, EvalStep& step);
   double evaluate_directly(const Statement& statement, uint32_t& index);
   double finish();  // the result of the evaluation, its error reported
   bool push_value(const Statement& statement, const LineRecord& r, bool after_count_gap);
