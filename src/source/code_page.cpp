@@ -230,11 +230,14 @@ uint8_t cp866_for_char(char32_t ch, bool* substituted) {
   return '_';
 }
 
-uint32_t file_text_to_cp866(std::string& bytes, Charset charset) {
-  if (charset != Charset::Utf8) {
-    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, charset);
-    return 0;
-  }
+namespace {
+
+// Rewrites UTF-8 text in place, one byte per character, dropping a byte order mark:
+// ASCII stays, every other character (nullopt for bytes that are no UTF-8) becomes
+// the byte that to_byte gives, which sets its flag when it had to substitute one.
+// Returns the line of the first substitution (1-based), or 0.
+template <class ToByte>
+uint32_t recode_utf8(std::string& bytes, const ToByte& to_byte) {
   auto* p = reinterpret_cast<unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
@@ -251,13 +254,28 @@ uint32_t file_text_to_cp866(std::string& bytes, Charset charset) {
     }
     size_t length = 1;
     bool substituted = false;
-    std::optional<char32_t> ch = decode_multibyte(p + i, n - i, &length);
-    p[w++] = ch ? cp866_for_char(*ch, &substituted) : (substituted = true, '_');
+    p[w++] = to_byte(decode_multibyte(p + i, n - i, &length), substituted);
     if (substituted && first_substituted == 0) first_substituted = line;
     i += length;
   }
   bytes.resize(w);
   return first_substituted;
+}
+
+}  // namespace
+
+uint32_t file_text_to_cp866(std::string& bytes, Charset charset) {
+  if (charset != Charset::Utf8) {
+    convert_text(bytes.data(), bytes.size(), ConvertMode::FromFile, charset);
+    return 0;
+  }
+  return recode_utf8(bytes, [](std::optional<char32_t> ch, bool& substituted) {
+    if (!ch) {
+      substituted = true;
+      return uint8_t{'_'};
+    }
+    return static_cast<uint8_t>(cp866_for_char(*ch, &substituted));
+  });
 }
 
 std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset charset) {
@@ -313,38 +331,18 @@ std::string cp866_to_file_text(std::string_view cp866, Charset charset) {
 }
 
 uint32_t utf8_to_1251(std::string& bytes) {
-  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = std::string_view(bytes).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  size_t w = 0;
-  uint32_t line = 1;
-  uint32_t first_substituted = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      if (b == '\n') ++line;
-      p[w++] = b;
-      ++i;
-      continue;
-    }
-    size_t length = 1;
-    std::optional<char32_t> ch = decode_multibyte(p + i, n - i, &length);
+  return recode_utf8(bytes, [](std::optional<char32_t> ch, bool& substituted) {
     std::optional<uint8_t> out;
     if (ch && *ch >= 0x0410 && *ch <= 0x044F) {
       out = static_cast<uint8_t>(0xC0 + (*ch - 0x0410));
     } else if (ch) {
       out = find_reverse(win1251_reverse(), *ch);
     }
-    if (!out) {
-      if (first_substituted == 0) first_substituted = line;
-      std::optional<uint8_t> dos = ch ? find_reverse(cp866_reverse(), *ch) : std::nullopt;
-      out = dos ? kDosToWin[*dos] : uint8_t{'_'};
-    }
-    p[w++] = *out;
-    i += length;
-  }
-  bytes.resize(w);
-  return first_substituted;
+    if (out) return *out;
+    substituted = true;
+    std::optional<uint8_t> dos = ch ? find_reverse(cp866_reverse(), *ch) : std::nullopt;
+    return dos ? kDosToWin[*dos] : uint8_t{'_'};
+  });
 }
 
 }  // namespace zok
