@@ -41,6 +41,17 @@ class CommentPass {
     }
   }
 
+  // Whether the line ended by the `ending` bytes at p goes on in the next one (blanks
+  // and tabs, then "_"): then p moves past the "_", joining the two lines.
+  bool joins_next_line(Pos& p, int ending) const {
+    Pos q = p;
+    for (int i = 0; i < ending; ++i) advance(q);
+    while (byte(q) == ' ' || byte(q) == '\t') advance(q);
+    if (byte(q) != '_') return false;
+    advance(q);
+    p = q;
+    return true;
+  }
   // Moves p to the first CR or LF at or after it before the next NUL (true), or else
   // to that NUL or the end (false).
   bool find_line_end(Pos& p) const;
@@ -179,31 +190,14 @@ size_t CommentPass::run(std::string* out) {
         }
         break;
       }
-      case '\r': {
-        Pos q = cur;
-        advance(q);
-        advance(q);
-        while (byte(q) == ' ' || byte(q) == '\t') advance(q);
-        if (byte(q) == '_') {
-          advance(q);
-          cur = q;
-          continue;
-        }
+      case '\r':
+        // The CR and the byte after it (its LF) end the line.
+        if (joins_next_line(cur, 2)) continue;
         break;
-      }
-      case '\n': {
+      case '\n':
         // An LF alone ends a line as CR LF does: a "_" line after it continues it.
-        if (last_kept_ == '\r') break;
-        Pos q = cur;
-        advance(q);
-        while (byte(q) == ' ' || byte(q) == '\t') advance(q);
-        if (byte(q) == '_') {
-          advance(q);
-          cur = q;
-          continue;
-        }
+        if (last_kept_ != '\r' && joins_next_line(cur, 1)) continue;
         break;
-      }
     }
     // The byte stays.
     keep<Write, Trace>(out, w, d + k, 1, cur.global);
