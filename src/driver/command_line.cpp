@@ -31,7 +31,7 @@ std::string take_whole(std::string_view value, uint64_t max, std::string_view co
 
 // The long options, in the order --help lists them. Each setter takes the value
 // (empty for an option without one) and returns what is wrong with it, or "".
-const LongOptionSpec kLongOptionTable[] = {
+const LongOption kLongOptionTable[] = {
     {"keys", "FILE",
      "scripted play: keys from the key script FILE (- for standard\n"
      "input), the screen's text as a transcript on standard output",
@@ -115,18 +115,18 @@ bool take_long_option(std::string_view argument, LongOptions& options, std::stri
   std::optional<std::string_view> value;
   if (eq != std::string_view::npos) value = body.substr(eq + 1);
 
-  for (const LongOptionSpec& spec : kLongOptionTable) {
-    if (spec.name != name) continue;
-    if (spec.value.empty() && value) {
+  for (const LongOption& option : kLongOptionTable) {
+    if (option.name != name) continue;
+    if (option.value.empty() && value) {
       *error = "--" + std::string(name) + " takes no value";
       return false;
     }
-    if (!spec.value.empty() && (!value || value->empty())) {
+    if (!option.value.empty() && (!value || value->empty())) {
       *error = "--" + std::string(name) + " needs a value: --" + std::string(name) + "=" +
-               std::string(spec.value);
+               std::string(option.value);
       return false;
     }
-    const std::string complaint = spec.set(value.value_or(std::string_view()), options);
+    const std::string complaint = option.set(value.value_or(std::string_view()), options);
     if (!complaint.empty()) {
       *error = std::string(argument) + ": " + complaint;
       return false;
@@ -139,7 +139,7 @@ bool take_long_option(std::string_view argument, LongOptions& options, std::stri
 
 }  // namespace
 
-std::span<const LongOptionSpec> long_option_table() { return kLongOptionTable; }
+std::span<const LongOption> long_option_table() { return kLongOptionTable; }
 
 std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
                                               std::string* error) {

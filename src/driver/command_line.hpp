@@ -37,7 +37,7 @@ struct LongOptions {
 // One long option: its name, the form of its value (empty when it takes none), its
 // lines in the usage text of --help (LF between them), and what it sets: the setter
 // returns what is wrong with the value, or "" when it took it.
-struct LongOptionSpec {
+struct LongOption {
   std::string_view name;
   std::string_view value;
   std::string_view help;
@@ -45,7 +45,7 @@ struct LongOptionSpec {
 };
 
 // Every long option, in the order the usage text lists them.
-std::span<const LongOptionSpec> long_option_table();
+std::span<const LongOption> long_option_table();
 
 struct CommandLine {
   LongOptions long_options;

@@ -85,11 +85,11 @@ std::string usage_text() {
   // from column 21.
   out += "\nOptions of this player (anywhere on the command line):\n";
   constexpr size_t kHelpColumn = 20;
-  for (const LongOptionSpec& spec : long_option_table()) {
-    std::string head = "  --" + std::string(spec.name);
-    if (!spec.value.empty()) head += "=" + std::string(spec.value);
+  for (const LongOption& option : long_option_table()) {
+    std::string head = "  --" + std::string(option.name);
+    if (!option.value.empty()) head += "=" + std::string(option.value);
     head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
-    std::string_view help = spec.help;
+    std::string_view help = option.help;
     for (bool first = true; !help.empty(); first = false) {
       const size_t end = help.find('\n');
       out += first ? head : std::string(kHelpColumn, ' ');

@@ -116,9 +116,9 @@ TEST(UsageText, TheReadmeListsEveryLongOption) {
   std::ifstream readme("../../README.md");
   ASSERT_TRUE(readme) << "README.md is two folders up from src/driver";
   const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
-  for (const LongOptionSpec& spec : long_option_table()) {
-    std::string shown = "`--" + std::string(spec.name);
-    if (!spec.value.empty()) shown += "=" + std::string(spec.value);
+  for (const LongOption& option : long_option_table()) {
+    std::string shown = "`--" + std::string(option.name);
+    if (!option.value.empty()) shown += "=" + std::string(option.value);
     EXPECT_NE(text.find(shown), std::string::npos) << shown;
   }
 }
