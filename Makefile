@@ -1,10 +1,12 @@
 # Thin targets over CMake. `make play` builds a release binary and plays the bundled
-# quest (or QUEST=FILE); `make install` puts the program, its manual page and the
-# bundled quest under PREFIX (DESTDIR before it, for packaging); `make test` builds
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test, the web
-# player's in Chromium included; `make screenshots` remakes the pictures of the
-# documentation; `make web` builds the web player into build/web and `make web-serve`
-# serves it.
+# quest (or QUEST=FILE); `make install` puts the program, its manual page, its
+# documents and the bundled quest under PREFIX (DESTDIR before it, for packaging);
+# `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test, the web player's in Chromium included; `make screenshots` remakes the
+# pictures of the documentation; `make web` builds the web player into build/web and
+# `make web-serve` serves it.
+# Builds say what they build and how far they have got (tools/build.sh); the
+# compiler's output is in the build folder's build.log, and shown when a build fails.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 QUEST ?= examples/quest.qst
 PREFIX ?= /usr/local
@@ -17,13 +19,10 @@ all: build
 deps:
 	@./tools/install-deps.sh
 
-# Only what playing needs (no test or benchmark libraries); the compiler's output is
-# shown only when the build fails.
+# Only what playing needs (no test or benchmark libraries).
 build:
 	@./tools/install-deps.sh play
-	@mkdir -p build/release
-	@cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF >build/release/configure.log 2>&1 || { cat build/release/configure.log; exit 1; }
-	@cmake --build build/release -j$(JOBS) --target zok_dos >build/release/build.log 2>&1 || { cat build/release/build.log; exit 1; }
+	@JOBS=$(JOBS) ./tools/build.sh build/release zok_dos -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF
 
 play: build
 	@./build/release/zok_dos "$(QUEST)"
@@ -34,10 +33,11 @@ install: build
 uninstall:
 	@./tools/install.sh uninstall "$(DESTDIR)" "$(PREFIX)"
 
+# The tests' build uses make, whose -k the layering test needs.
 test: deps web build/web-test/node_modules/.package-lock.json
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
-	  -DZOK_WEB_DIR=$(CURDIR)/build/web -DZOK_WEB_MODULES=$(CURDIR)/build/web-test/node_modules >/dev/null
-	cmake --build build/test -j$(JOBS)
+	@GENERATOR="Unix Makefiles" JOBS=$(JOBS) ./tools/build.sh build/test all \
+	  -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
+	  -DZOK_WEB_DIR=$(CURDIR)/build/web -DZOK_WEB_MODULES=$(CURDIR)/build/web-test/node_modules
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
@@ -54,9 +54,8 @@ PORT ?= 8000
 
 web:
 	@./tools/install-deps.sh web
-	$(EMSDK_ENV) emcmake cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF \
-	  -DZOK_WEB_OUT=$(CURDIR)/build/web >/dev/null
-	$(EMSDK_ENV) cmake --build build/web-cmake -j$(JOBS) --target zok_web
+	@$(EMSDK_ENV) CONFIGURE="emcmake cmake" JOBS=$(JOBS) ./tools/build.sh build/web-cmake zok_web \
+	  -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_WEB_OUT=$(CURDIR)/build/web
 
 # The browser test's driver, puppeteer-core from npm as the lock file pins it; it
 # drives Debian's Chromium (install-deps.sh web-test installs both).
