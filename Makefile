@@ -1,10 +1,10 @@
 # Thin targets over CMake. `make play` builds a release binary and plays the bundled
 # quest (or QUEST=FILE); `make install` puts the program, its manual page, its
 # documents and the bundled quest under PREFIX (DESTDIR before it, for packaging);
-# `make test` builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test, the web player's in Chromium included; `make screenshots` remakes the
-# pictures of the documentation; `make web` builds the web player into build/web and
-# `make web-serve` serves it.
+# `make deb` builds the Debian package; `make test` builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test, the web player's in Chromium and the
+# package's included; `make screenshots` remakes the pictures of the documentation;
+# `make web` builds the web player into build/web and `make web-serve` serves it.
 # Builds say what they build and how far they have got (tools/build.sh); the
 # compiler's output is in the build folder's build.log, and shown when a build fails.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,7 +12,7 @@ QUEST ?= examples/quest.qst
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all play build install uninstall test bench fuzz screenshots clean deps web web-serve
+.PHONY: all play build install uninstall deb test bench fuzz screenshots clean deps web web-serve
 
 all: build
 
@@ -33,11 +33,18 @@ install: build
 uninstall:
 	@./tools/install.sh uninstall "$(DESTDIR)" "$(PREFIX)"
 
+# The Debian package, from a copy of the source tree in build/deb, checked by lintian
+# (tools/make_deb.sh).
+deb:
+	@./tools/install-deps.sh deb
+	@JOBS=$(JOBS) ./tools/make_deb.sh build/deb
+
 # The tests' build uses make, whose -k the layering test needs.
-test: deps web build/web-test/node_modules/.package-lock.json
+test: deps deb web build/web-test/node_modules/.package-lock.json
 	@GENERATOR="Unix Makefiles" JOBS=$(JOBS) ./tools/build.sh build/test all \
 	  -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
-	  -DZOK_WEB_DIR=$(CURDIR)/build/web -DZOK_WEB_MODULES=$(CURDIR)/build/web-test/node_modules
+	  -DZOK_WEB_DIR=$(CURDIR)/build/web -DZOK_WEB_MODULES=$(CURDIR)/build/web-test/node_modules \
+	  -DZOK_DEB=$(CURDIR)/build/deb/zok-dos.deb
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
