@@ -95,6 +95,12 @@ Console::MenuRead Console::read_menu_key(bool timed, uint32_t deadline, uint32_t
     const int row = button_row(current);
     if (row >= 1) platform_.set_focus(buttons_.slots[current].first_column, row);
   }
+  std::array<MenuButton, kMaxButtons> shown;
+  for (uint32_t i = 0; i < buttons_.count; ++i) {
+    const Button& b = buttons_.slots[i];
+    shown[i] = {b.caption, std::max(button_row(i), 0), b.first_column, b.last_column, b.phantom};
+  }
+  platform_.show_menu({shown.data(), buttons_.count}, std::min(current, buttons_.count));
   return read_key_in(timed ? WaitKind::TimedMenu : WaitKind::Menu, timed, deadline, key);
 }
 

@@ -392,6 +392,46 @@ TEST(RunMenu, ButtonsAboveTheScreenAreNotPainted) {
   EXPECT_EQ(chosen, 1u);
   // Button 0 is off the screen: nothing shows the bar; 24 stands on row 24, 1 on row 1.
   EXPECT_EQ(painted_rows, (std::vector<int>{24, 1}));
+  // The platform is told of all 25, the first one without a row.
+  ASSERT_EQ(b.platform.menus.size(), 4u);
+  EXPECT_EQ(b.platform.menus[0].buttons.size(), kMaxButtons);
+  EXPECT_EQ(b.platform.menus[0].buttons[0].row, 0);
+  EXPECT_EQ(b.platform.menus[0].buttons[1].row, 1);
+  EXPECT_EQ(b.platform.menus[0].captions[0], "b0");
+}
+
+// Before every key read the platform learns where each button stands, which one is
+// highlighted and which cannot be chosen, also with a caption over two rows.
+TEST(RunMenu, TheMenuIsShownToThePlatform) {
+  Bench b;
+  b.console.add_button(0, "first");
+  b.console.add_button(1, std::string(50, 'l') + " " + std::string(50, 'm'));
+  b.console.add_button(2, "Nowhere", true);
+  b.console.add_button(3, "last");
+  b.console.show_buttons();
+  b.keys({key::kDown, key::kDown, key::kEnter, key::kHome, key::kEnter});
+  uint32_t chosen = 0;
+  EXPECT_EQ(b.run_menu(0, false, 0, chosen), MenuResult::Kind::Choose);
+  EXPECT_EQ(chosen, 0u);
+  ASSERT_EQ(b.platform.menus.size(), 5u);
+  std::vector<size_t> highlighted;
+  for (const auto& m : b.platform.menus) highlighted.push_back(m.highlighted);
+  EXPECT_EQ(highlighted, (std::vector<size_t>{0, 1, 2, 2, 0}));  // Enter on the phantom
+  const auto& m = b.platform.menus[0];
+  ASSERT_EQ(m.buttons.size(), 4u);
+  std::vector<int> rows, firsts, lasts;
+  std::vector<bool> phantoms;
+  for (const MenuButton& button : m.buttons) {
+    rows.push_back(button.row);
+    firsts.push_back(button.first_column);
+    lasts.push_back(button.last_column);
+    phantoms.push_back(button.phantom);
+  }
+  EXPECT_EQ(rows, (std::vector<int>{1, 3, 5, 6}));
+  EXPECT_EQ(firsts, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(lasts, (std::vector<int>{7, 80, 9, 6}));
+  EXPECT_EQ(phantoms, (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(m.captions[1], std::string(50, 'l') + " " + std::string(50, 'm'));
 }
 
 TEST(RunMenu, ALongCaptionOverSeveralRows) {

@@ -14,17 +14,33 @@
 
 namespace zok::testing {
 
-// The screen as the player sees it at each key read; the focus the menu gives.
+// The screen as the player sees it at each key read; the focus and the menus that
+// the console shows the platform.
 class SnoopPlatform : public FakePlatform {
  public:
+  // A menu as show_menu gave it, its captions copied.
+  struct ShownMenu {
+    std::vector<MenuButton> buttons;
+    std::vector<std::string> captions;
+    size_t highlighted = 0;
+  };
   std::function<void()> at_read;
   std::vector<std::pair<int, int>> focus;
+  std::vector<ShownMenu> menus;
 
   uint16_t read_key(WaitKind kind) override {
     if (at_read && !keys.empty()) at_read();
     return FakePlatform::read_key(kind);
   }
   void set_focus(int col, int row) override { focus.emplace_back(col, row); }
+  void show_menu(std::span<const MenuButton> buttons, size_t highlighted) override {
+    ShownMenu m{{buttons.begin(), buttons.end()}, {}, highlighted};
+    for (MenuButton& b : m.buttons) {
+      m.captions.emplace_back(b.caption);
+      b.caption = {};
+    }
+    menus.push_back(std::move(m));
+  }
 };
 
 struct RecordingLog : LogSink {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,15 @@ namespace zok {
 // ScrollBack are the key help and the earlier rows shown over the screen.
 enum class WaitKind {
   Menu, TimedMenu, PagePrompt, AnyKey, Input, Question, Trace, Help, ScrollBack
+};
+
+// A button of a menu as the screen shows it (Platform::show_menu).
+struct MenuButton {
+  std::string_view caption;  // CP866, as drawn between its two blanks
+  int row = 0;               // the row of its caption's start; 0 when that scrolled off
+  int first_column = 0;      // the blank before the caption
+  int last_column = 0;       // the blank after it (at most column 80)
+  bool phantom = false;      // its label does not exist: it cannot be chosen
 };
 
 // Console, keyboard and clocks.
@@ -65,6 +75,15 @@ class Platform {
   virtual void set_focus(int col, int row) {
     (void)col;
     (void)row;
+  }
+
+  // The menu that waits for the next key read, before each of its reads: its buttons
+  // in order and the highlighted one (an index; buttons.size() for none). A backend
+  // that offers the buttons in a way of its own (the page's reading view) uses it and
+  // answers with the keys a player would press; it is cleared by the next key read.
+  virtual void show_menu(std::span<const MenuButton> buttons, size_t highlighted) {
+    (void)buttons;
+    (void)highlighted;
   }
 
   // A file error report: one line "NAME: message" in UTF-8, without its line end. It
