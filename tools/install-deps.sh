@@ -8,7 +8,8 @@
 #   install-deps.sh deb       what the Debian package needs (make deb): debhelper, lintian
 #   install-deps.sh bench     also Google Benchmark (make bench)
 #   install-deps.sh fuzz      clang and its libFuzzer runtime (make fuzz)
-#   install-deps.sh web       emscripten and the font of the web player (make web)
+#   install-deps.sh web       emscripten, the font of the web player and fonttools, which
+#                             cuts it down (make web)
 #   install-deps.sh web-test  those, Chromium and Node.js's npm for its browser test
 # Installing needs root: run as root, or with sudo installed. Without either it says
 # what to install and how, and fails.
@@ -16,7 +17,7 @@ set -e
 play=(cmake g++ make ninja-build libncurses-dev)
 deb=(build-essential dpkg-dev debhelper lintian libxml2-utils)
 tests=(libgtest-dev libxml2-utils tmux man-db mandoc "${deb[@]}")
-web=(emscripten fonts-dejavu-core python3)
+web=(emscripten fonts-dejavu-core fonttools python3)
 want=("${play[@]}")
 case "${1:-test}" in
   play) ;;

@@ -1,6 +1,6 @@
 // zok_dos in a browser: the browser build's entry, as src/main.cpp is the native one.
-// The page calls zok_web_run with a command line; the run waits for keys by
-// suspending, so the page gets its exit status through a promise.
+// The page calls zok_web_run with a command line, a list of arguments; the run waits
+// for keys by suspending, so the page gets its exit status through a promise.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,18 +12,12 @@
 #include "driver/driver.hpp"
 #include "options/run_options.hpp"
 
-// `arguments` is the command line after the program name, one argument a line (an
-// empty text: none). Returns the program's exit status.
-extern "C" EMSCRIPTEN_KEEPALIVE int zok_web_run(const char* arguments) {
+// `arguments` is the command line after the program name: `count` NUL-terminated
+// texts, each one argument as it is (a line feed in one is part of it). Returns the
+// program's exit status.
+extern "C" EMSCRIPTEN_KEEPALIVE int zok_web_run(int count, const char* const* arguments) {
   std::vector<std::string> words = {"zok_dos"};
-  std::string text = arguments;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    words.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  for (int i = 0; i < count; ++i) words.emplace_back(arguments[i]);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

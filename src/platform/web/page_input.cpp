@@ -1,5 +1,6 @@
 #include "platform/web/page_input.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp866.hpp"
@@ -108,30 +109,47 @@ std::optional<uint16_t> bios_key_for_event(std::string_view code, std::string_vi
   return *byte;
 }
 
-void TapChooser::tap(int row) {
-  row_ = row;
-  start_row_ = 0;
+std::optional<size_t> button_at_row(std::span<const MenuButton> buttons, int row,
+                                    int cursor_row) {
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].row < 1 || row < buttons[i].row) continue;
+    const int end = i + 1 < buttons.size() ? buttons[i + 1].row : cursor_row;
+    if (row < std::max(end, buttons[i].row + 1)) return i;
+  }
+  return std::nullopt;
+}
+
+void ButtonChooser::choose(size_t index) {
+  pending_ = true;
+  index_ = index;
   moves_ = 0;
 }
 
-void TapChooser::cancel() { row_ = 0; }
-
-std::optional<uint16_t> TapChooser::next_key(int focus_row) {
-  if (row_ == 0) return std::nullopt;
-  // A menu holds at most 25 buttons.
-  constexpr int kMostButtons = 25;
-  if (focus_row != 0 && focus_row == row_) {
-    row_ = 0;
+std::optional<uint16_t> ButtonChooser::next_key(size_t count, size_t highlighted) {
+  if (!pending_) return std::nullopt;
+  if (index_ < count && highlighted == index_) {
+    pending_ = false;
     return key::kEnter;
   }
-  if (moves_ == 0) {
-    start_row_ = focus_row;
-  } else if ((start_row_ != 0 && focus_row == start_row_) || moves_ >= kMostButtons) {
-    row_ = 0;
+  if (index_ >= count || moves_ >= count) {
+    pending_ = false;
     return std::nullopt;
   }
   ++moves_;
   return key::kDown;
+}
+
+std::vector<uint16_t> keys_for_line(std::string_view text, size_t room) {
+  std::vector<uint16_t> keys;
+  size_t pos = 0;
+  while (pos < text.size() && keys.size() < room) {
+    std::optional<char32_t> ch = decode_utf8(text, pos);
+    // Malformed bytes and control characters type nothing.
+    if (!ch || *ch < 0x20 || *ch == 0x7F) continue;
+    if (std::optional<uint16_t> k = key_for_char(*ch)) keys.push_back(*k);
+  }
+  if (keys.size() < room) keys.push_back(key::kEnter);
+  return keys;
 }
 
 }  // namespace zok

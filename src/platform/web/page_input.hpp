@@ -1,13 +1,19 @@
 #pragma once
 // What the page gives the player as keys. A keyboard event, named as the browser
 // names it (event.code: the physical key; event.key: the character it types or the
-// key's name), becomes the BIOS code a PC keyboard gives for that key; a tap on a
-// button of the screen becomes the keys that move the menu's highlight there and
-// choose it. Pure code, so that it is tested without a browser.
+// key's name), becomes the BIOS code a PC keyboard gives for that key; a button
+// tapped on the screen or chosen in the reading view becomes the keys that move the
+// menu's highlight there and choose it; a line typed into the reading view's field
+// becomes the keys that type it. Pure code, so that it is tested without a browser.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
 
 namespace zok {
 
@@ -23,27 +29,40 @@ namespace zok {
 std::optional<uint16_t> bios_key_for_event(std::string_view code, std::string_view key,
                                            bool shift);
 
-// A tap on the screen while a menu waits: the keys that bring the highlight to the
-// tapped row's button and choose it. The highlight moves forward (Down, round the
-// end of the list) until it stands on the tapped row, then Enter follows. When it has
-// gone once round the list without reaching the row, there is no button there and
-// the tap is dropped.
-class TapChooser {
- public:
-  // A tap on a screen row (1-25); it replaces one still pending.
-  void tap(int row);
-  bool pending() const { return row_ != 0; }
-  void cancel();
+// The button of a menu whose rows hold screen row `row`: a button's rows run from its
+// own row to the row before the next button's (the last one's, to the row before
+// `cursor_row`, where the cursor stands after the list). nullopt for a row without a
+// button, and for the rows of buttons that scrolled off the top.
+std::optional<size_t> button_at_row(std::span<const MenuButton> buttons, int row,
+                                    int cursor_row);
 
-  // The key to give a menu read whose highlight stands on `focus_row` (0 when the
-  // highlighted button is not on the screen): Enter when it stands on the tapped
-  // row, Down to move on, nullopt when the tap is dropped (it is no longer pending).
-  std::optional<uint16_t> next_key(int focus_row);
+// Choosing a button of the menu by its place, with the keys a player would press: the
+// highlight moves forward (Down, round the end of the list) until it stands on the
+// button, then Enter chooses it. Each key is given to one menu read, so that the menu
+// draws and logs exactly what it does for a player's keys.
+class ButtonChooser {
+ public:
+  // Chooses button `index` of the menu that waits; replaces a choice still pending.
+  void choose(size_t index);
+  bool pending() const { return pending_; }
+  void cancel() { pending_ = false; }
+
+  // The key for a menu read of `count` buttons with button `highlighted` highlighted:
+  // Enter when it is the chosen one (then the choice is done), Down to move on;
+  // nullopt, and the choice is dropped, when the menu has no such button or the
+  // highlight went once round the list without reaching it.
+  std::optional<uint16_t> next_key(size_t count, size_t highlighted);
 
  private:
-  int row_ = 0;
-  int start_row_ = 0;
-  int moves_ = 0;
+  bool pending_ = false;
+  size_t index_ = 0;
+  size_t moves_ = 0;
 };
+
+// The keys that type the UTF-8 `text` as a key script's `type TEXT` does, at most
+// `room` of them: one key per character (characters that no key types, and control
+// characters, are left out). An Enter follows when the text leaves room to spare; a
+// line that fills the room is ended by the line input itself.
+std::vector<uint16_t> keys_for_line(std::string_view text, size_t room);
 
 }  // namespace zok

@@ -20,7 +20,8 @@ class SiteFileSystem : public FileSystem {
 
   // A file that the in-memory files lack and whose path lies below /site/ is fetched
   // from the site (the rest of the path, relative to the page's address) and kept in
-  // the in-memory files; a file the site does not have is not found.
+  // the in-memory files; a file the site does not have is not found. The page is told
+  // of every file read.
   std::optional<std::string> read_file(const std::string& path, FileResult* result,
                                        size_t max_size) override;
   std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,

@@ -4,6 +4,7 @@
 #include <array>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <emscripten/emscripten.h>
 
@@ -26,13 +27,31 @@ EM_JS(void, page_present, (const uint32_t* cells, int cursor_col, int cursor_row
                          cursor_row, cursor_shown != 0, focus_col, focus_row);
 });
 
+// The menu of the key read that follows: page_menu_begin, then each button in order
+// (its caption in UTF-8).
+EM_JS(void, page_menu_begin, (int count, int highlighted),
+      { Module.zokPage.menuBegin(count, highlighted); });
+EM_JS(void, page_menu_button, (const char* caption, int size, int row, int first_column,
+                               int last_column, int phantom), {
+  Module.zokPage.menuButton(UTF8ToString(caption, size), row, first_column, last_column,
+                            phantom != 0);
+});
+
+// The rows that scrolled off the top since the last key read, oldest first, as
+// page_present's cells.
+EM_JS(void, page_scrolled, (const uint32_t* cells, int rows), {
+  Module.zokPage.scrolled(HEAPU32.slice(cells >> 2, (cells >> 2) + rows * 80));
+});
+
 // Waits until a key or tap is queued, the run is ended or timeout_ms (negative: no
 // limit) has passed; with wake_on_event 0 only the time and the end count.
 EM_ASYNC_JS(void, page_wait, (double timeout_ms, int wake_on_event),
             { await Module.zokPage.wait(timeout_ms, wake_on_event != 0); });
 
 // Takes the next event: 0 none, 1 a key (event.code and event.key into the
-// buffers, Shift into info[0]), 2 a tap (column and row into info[0] and info[1]).
+// buffers, Shift into info[0]), 2 a tap on the screen (column and row into info[0]
+// and info[1]), 3 a button of the reading view (its index into info[0]), 4 a line
+// from the reading view's field (into the key buffer).
 EM_JS(int, page_take_event, (char* code, int code_size, char* key, int key_size, int* info), {
   const e = Module.zokPage.takeEvent();
   if (!e) return 0;
@@ -40,6 +59,14 @@ EM_JS(int, page_take_event, (char* code, int code_size, char* key, int key_size,
     HEAP32[info >> 2] = e.col;
     HEAP32[(info >> 2) + 1] = e.row;
     return 2;
+  }
+  if (e.choose !== undefined) {
+    HEAP32[info >> 2] = e.choose;
+    return 3;
+  }
+  if (e.line !== undefined) {
+    stringToUTF8(e.line, key, key_size);
+    return 4;
   }
   stringToUTF8(e.code, code, code_size);
   stringToUTF8(e.key, key, key_size);
@@ -61,6 +88,17 @@ EM_JS(double, page_ms_since_midnight, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
          d.getMilliseconds();
 });
+
+// The most rows kept for page_scrolled between two key reads: more than the page
+// announces at once.
+constexpr size_t kMostScrolledRows = 200;
+
+// A screen row as page_present's cells.
+void append_cells(std::vector<uint32_t>& out, const ScreenRow& row) {
+  for (const Cell& c : row) {
+    out.push_back(static_cast<uint32_t>(cp866_to_unicode(c.ch)) | uint32_t{c.attr} << 16);
+  }
+}
 
 // How often (in statements) a long computation looks at the clock, and how long it
 // may keep the page waiting.
@@ -87,7 +125,19 @@ std::unique_ptr<Platform> open_interactive_platform(const InteractiveOptions& op
   return std::make_unique<WebPlatform>();
 }
 
-WebPlatform::~WebPlatform() { present(); }
+WebPlatform::WebPlatform() { screen().set_scroll_observer(this); }
+
+WebPlatform::~WebPlatform() {
+  screen().set_scroll_observer(nullptr);
+  present();
+}
+
+void WebPlatform::row_scrolled_off(const ScreenRow& row) {
+  if (scrolled_.size() >= kMostScrolledRows * kScreenCols) {
+    scrolled_.erase(scrolled_.begin(), scrolled_.begin() + kScreenCols);
+  }
+  append_cells(scrolled_, row);
+}
 
 double WebPlatform::now_ms() const { return emscripten_get_now(); }
 
@@ -98,14 +148,9 @@ void WebPlatform::pause(double timeout_ms, bool wake_on_event) {
 
 void WebPlatform::present() {
   const ScreenModel& s = screen();
-  std::array<uint32_t, kScreenCols * kScreenRows> cells;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    const ScreenRow& r = s.row_cells(row);
-    for (int col = 0; col < kScreenCols; ++col) {
-      cells[(row - 1) * kScreenCols + col] =
-          static_cast<uint32_t>(cp866_to_unicode(r[col].ch)) | uint32_t{r[col].attr} << 16;
-    }
-  }
+  std::vector<uint32_t> cells;
+  cells.reserve(kScreenCols * kScreenRows);
+  for (int row = 1; row <= kScreenRows; ++row) append_cells(cells, s.row_cells(row));
   int focus_col = focus_ ? focus_->first : 0;
   int focus_row = focus_ ? focus_->second : 0;
   page_present(cells.data(), s.col(), s.row(), s.cursor_shape() == CursorShape::Underline,
@@ -116,35 +161,85 @@ void WebPlatform::set_focus(int col, int row) {
   focus_ = std::make_pair(std::clamp(col, 1, kScreenCols), std::clamp(row, 1, kScreenRows));
 }
 
+void WebPlatform::show_menu(std::span<const MenuButton> buttons, size_t highlighted) {
+  menu_.clear();
+  for (const MenuButton& b : buttons) {
+    menu_.push_back({std::string(b.caption), b});
+    menu_.back().place.caption = menu_.back().caption;
+  }
+  highlighted_ = highlighted;
+}
+
 void WebPlatform::write_error_output(std::string_view line) {
   page_report(line.data(), static_cast<int>(line.size()));
 }
 
-std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) {
+std::optional<uint16_t> WebPlatform::pending_key(WaitKind kind) {
   const bool menu = kind == WaitKind::Menu || kind == WaitKind::TimedMenu;
-  // A tap goes on choosing its button without drawing the steps between.
-  if (menu && tap_.pending()) {
-    if (std::optional<uint16_t> k = tap_.next_key(focus_ ? focus_->second : 0)) return k;
+  if (menu && chooser_.pending()) {
+    if (std::optional<uint16_t> k = chooser_.next_key(menu_.size(), highlighted_)) return k;
   }
-  tap_.cancel();
+  if (kind == WaitKind::Input && !typed_.empty()) {
+    const uint16_t k = typed_.front();
+    typed_.pop_front();
+    return k;
+  }
+  // What a choice or a line still owed belonged to another read: it is dropped.
+  chooser_.cancel();
+  typed_.clear();
+  return std::nullopt;
+}
+
+void WebPlatform::show_read(WaitKind kind) {
+  page_menu_begin(static_cast<int>(menu_.size()), static_cast<int>(highlighted_));
+  std::string caption;
+  for (const ShownButton& b : menu_) {
+    caption.clear();
+    for (char ch : b.caption) append_utf8(caption, cp866_to_unicode(static_cast<uint8_t>(ch)));
+    page_menu_button(caption.data(), static_cast<int>(caption.size()), b.place.row,
+                     b.place.first_column, b.place.last_column, b.place.phantom ? 1 : 0);
+  }
+  if (!scrolled_.empty()) {
+    page_scrolled(scrolled_.data(), static_cast<int>(scrolled_.size() / kScreenCols));
+    scrolled_.clear();
+  }
   present();
   page_waiting(wait_code(kind));
+}
+
+std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) {
+  if (std::optional<uint16_t> k = pending_key(kind)) return k;
+  const bool menu = kind == WaitKind::Menu || kind == WaitKind::TimedMenu;
+  show_read(kind);
   const double end = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
   std::optional<uint16_t> key;
   while (!key && !closed()) {
     char code[32];
-    char text[16];
+    char text[1024];
     int info[2] = {0, 0};
-    int event = page_take_event(code, sizeof code, text, sizeof text, info);
+    const int event = page_take_event(code, sizeof code, text, sizeof text, info);
     if (event == 1) {
       key = bios_key_for_event(code, text, info[0] != 0);
-    } else if (event == 2) {
+    } else if (event == 2 || event == 3) {
       if (menu) {
-        tap_.tap(info[1]);
-        key = tap_.next_key(focus_ ? focus_->second : 0);
-      } else if (kind == WaitKind::PagePrompt || kind == WaitKind::AnyKey ||
-                 kind == WaitKind::Help || kind == WaitKind::ScrollBack) {
+        std::vector<MenuButton> places;
+        for (const ShownButton& b : menu_) places.push_back(b.place);
+        const std::optional<size_t> index =
+            event == 3 ? std::optional<size_t>(static_cast<size_t>(std::max(info[0], 0)))
+                       : button_at_row(places, info[1], screen().row());
+        if (index) {
+          chooser_.choose(*index);
+          key = chooser_.next_key(menu_.size(), highlighted_);
+        }
+      } else if (event == 2 && kind != WaitKind::Input && kind != WaitKind::Question) {
         key = key::kEnter;  // a tap goes on (or back to the game), as any key does
+      }
+    } else if (event == 4) {
+      if (kind == WaitKind::Input) {
+        const int room = kScreenCols - screen().col();
+        const std::vector<uint16_t> keys = keys_for_line(text, static_cast<size_t>(std::max(room, 0)));
+        typed_.assign(keys.begin(), keys.end());
+        key = pending_key(kind);
       }
     } else {
       double left = end < 0 ? -1 : end - now_ms();
@@ -159,6 +254,7 @@ std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) 
 uint16_t WebPlatform::read_key(WaitKind kind) {
   std::optional<uint16_t> key = next_key(kind, -1);
   focus_.reset();
+  menu_.clear();
   return key.value_or(0);
 }
 
@@ -167,6 +263,7 @@ std::optional<uint16_t> WebPlatform::read_key_until(uint32_t deadline91, WaitKin
   double left_ms = now >= deadline91 ? 0 : (static_cast<double>(deadline91 - now) * 1000 + 90) / 91;
   std::optional<uint16_t> key = next_key(kind, left_ms);
   focus_.reset();
+  menu_.clear();
   return key;
 }
 
