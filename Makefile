@@ -3,8 +3,10 @@
 # documents and the bundled quest under PREFIX (DESTDIR before it, for packaging);
 # `make deb` builds the Debian package; `make test` builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test, the web player's in Chromium and the
-# package's included; `make screenshots` remakes the pictures of the documentation;
-# `make web` builds the web player into build/web and `make web-serve` serves it.
+# package's included; `make bench` runs the benchmarks (the web player's start in
+# Chromium too); `make screenshots` remakes the pictures of the documentation;
+# `make web` builds the web player into build/web and `make web-serve` serves it on
+# this machine.
 # Builds say what they build and how far they have got (tools/build.sh); the
 # compiler's output is in the build folder's build.log, and shown when a build fails.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -48,7 +50,7 @@ test: deps deb web build/web-test/node_modules/.package-lock.json
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j$(JOBS)
 
-bench: web
+bench: web build/web-test/node_modules/.package-lock.json
 	@./tools/install-deps.sh bench
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_BENCH=ON >/dev/null
 	cmake --build build/bench -j$(JOBS)
@@ -57,6 +59,13 @@ bench: web
 # The web player: the same program compiled to WebAssembly with Debian's emscripten
 # (whose JS optimizer finds its Node modules through NODE_PATH), and its page.
 EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+# `make web-serve` serves the page on this machine only; HOST=0.0.0.0 (or an address
+# of one interface) on the command line lets other machines of the network play it
+# too. A HOST in the environment (some shells set it to the machine's name) does not
+# count.
+ifneq ($(origin HOST),command line)
+HOST := 127.0.0.1
+endif
 PORT ?= 8000
 
 web:
@@ -64,8 +73,9 @@ web:
 	@$(EMSDK_ENV) CONFIGURE="emcmake cmake" JOBS=$(JOBS) ./tools/build.sh build/web-cmake zok_web \
 	  -DCMAKE_BUILD_TYPE=Release -DZOK_TESTS=OFF -DZOK_WEB_OUT=$(CURDIR)/build/web
 
-# The browser test's driver, puppeteer-core from npm as the lock file pins it; it
-# drives Debian's Chromium (install-deps.sh web-test installs both).
+# The browser test's driver, puppeteer-core, and axe-core, which checks the page's
+# accessibility, from npm as the lock file pins them; puppeteer-core drives Debian's
+# Chromium (install-deps.sh web-test installs it and npm).
 build/web-test/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
 	@./tools/install-deps.sh web-test
 	mkdir -p build/web-test
@@ -73,8 +83,8 @@ build/web-test/node_modules/.package-lock.json: tests/web/package.json tests/web
 	cd build/web-test && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
 web-serve: web
-	@echo "serving build/web at http://localhost:$(PORT)/"
-	cd build/web && python3 -m http.server $(PORT)
+	@echo "serving build/web at http://$(HOST):$(PORT)/ (HOST= and PORT= change it)"
+	cd build/web && python3 -m http.server --bind "$(HOST)" "$(PORT)"
 
 # `make fuzz` builds the libFuzzer targets with clang into build/fuzz; fuzz/run.sh runs
 # them (docs/fuzzing.md).

@@ -194,34 +194,60 @@ awk -v n="$count" -v t="${results[loop.cpu]}" \
   'BEGIN { if (t > 0) printf "  statement throughput of the loop: %.1f million statements per cpu second\n", 3 * n / t / 1e6 }'
 
 # The web build (make web: build/web) plays the counting loop under Node, the same
-# way, beside the native program, in turns.
+# way, in turns with the native program, seven times each: the whole Node process
+# (Node's start and the compilation of the WebAssembly included), and the run alone
+# (the program from its call to its return, as a page that has loaded it runs a
+# quest). The ratios are the medians of the pairs' ratios.
 web_js=${ZOK_WEB_JS:-build/web/zok.js}
+web_loop=
+web_first=
 if [ -f "$web_js" ] && command -v node >/dev/null; then
   mkdir -p "$data/web"
   cp "$data/loop.qst" "$data/web/loop.qst"
   : >"$data/web.runs"
+  : >"$data/web_run.runs"
   : >"$data/native.runs"
-  for ((r = 0; r < rounds; r++)); do
+  for ((r = 0; r < 7; r++)); do
     run_zok loop >>"$data/native.runs"
-    ZOK_DELAY=0 "$measure" "$data/web.out" node tests/web/node_run.js "$web_js" "$data/web" \
-      --keys=/dev/null --step-limit=0 loop.qst >>"$data/web.runs"
+    ZOK_DELAY=0 ZOK_RUN_TIME_FILE="$data/web_run.runs" "$measure" "$data/web.out" node tests/web/node_run.js \
+      "$web_js" "$data/web" --keys=/dev/null --step-limit=0 loop.qst >>"$data/web.runs"
   done
   check web "done $count"
-  native_wall=$(best wall_s <"$data/native.runs")
-  native_cpu=$(best user_s <"$data/native.runs")
-  web_wall=$(best wall_s <"$data/web.runs")
-  web_cpu=$(best user_s <"$data/web.runs")
+  sed 's/run_s=/wall_s=/; s/run_cpu_s=/user_s=/' "$data/web_run.runs" >"$data/web_alone.runs"
   echo
-  echo "The counting loop in the web build (WebAssembly under $(node --version), Node start-up and"
-  echo "compilation included) beside the native build, run in turns, best of $rounds:"
-  printf "  %-10s %9s %9s\n" "" "wall" "cpu"
-  printf "  %-10s %9s %9s\n" "native" "$native_wall" "$native_cpu"
-  printf "  %-10s %9s %9s\n" "web" "$web_wall" "$web_cpu"
-  echo "  ratio web / native: wall $(awk -v a="$web_wall" -v b="$native_wall" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')x," \
-    "cpu $(awk -v a="$web_cpu" -v b="$native_cpu" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }')x (goal: at most 3x)"
+  echo "The counting loop in the web build (WebAssembly under $(node --version)) beside the native"
+  echo "build, run in turns, medians of 7 (seconds):"
+  printf "  %-34s %9s %9s\n" "" "wall" "cpu"
+  printf "  %-34s %9s %9s\n" "native" "$(median wall_s <"$data/native.runs")" "$(median user_s <"$data/native.runs")"
+  printf "  %-34s %9s %9s\n" "web, the run alone" "$(median wall_s <"$data/web_alone.runs")" \
+    "$(median user_s <"$data/web_alone.runs")"
+  printf "  %-34s %9s %9s\n" "web, the whole Node process" "$(median wall_s <"$data/web.runs")" \
+    "$(median user_s <"$data/web.runs")"
+  alone_wall=$(paired_ratio wall_s "$data/web_alone.runs" "$data/native.runs")
+  alone_cpu=$(paired_ratio user_s "$data/web_alone.runs" "$data/native.runs")
+  whole_wall=$(paired_ratio wall_s "$data/web.runs" "$data/native.runs")
+  whole_cpu=$(paired_ratio user_s "$data/web.runs" "$data/native.runs")
+  echo "  web / native, medians of the 7 pairs' ratios: the run alone wall ${alone_wall}x, cpu ${alone_cpu}x;"
+  echo "  the whole Node process wall ${whole_wall}x, cpu ${whole_cpu}x (goal: at most 3x)"
+  web_loop="the run alone wall ${alone_wall}x, cpu ${alone_cpu}x; the whole Node process wall ${whole_wall}x, cpu ${whole_cpu}x (goal: at most 3x)"
 else
   echo
   echo "Web build comparison skipped: no $web_js (make web builds it) or no node."
+fi
+
+# The first key read of the page in Chromium (bench/web_first_key.js), when the
+# browser test's driver is there (make bench installs it, as make test does).
+modules=${ZOK_WEB_MODULES:-build/web-test/node_modules}
+if [ -f "$web_js" ] && [ -d "$modules/puppeteer-core" ] && [ -x /usr/bin/chromium ]; then
+  echo
+  echo "The page's first key read: the bundled quest opened in headless Chromium, a fresh browser"
+  echo "context each time (nothing cached), from opening the page to the first key read:"
+  node bench/web_first_key.js "$(dirname "$web_js")" "$modules" 7 | tee "$data/first_key.txt" | sed 's/^/  /'
+  web_first=$(sed -n 's/.*first_key_ms median=\([0-9]*\).*/\1/p' "$data/first_key.txt")
+  [ -n "$web_first" ] && web_first="median ${web_first} ms of 7 (goal: at most 1000 ms)"
+else
+  echo
+  echo "The page's first key read not measured: no $web_js, puppeteer-core or /usr/bin/chromium."
 fi
 
 echo
@@ -232,6 +258,8 @@ goals() {
   echo "  first screen / iconv command: wall ${first_ratio}x, median of 7 pairs (goal: at most 1x);" \
     "peak ${first_peak} MB, ${peak_ratio}x the quest's ${quest_mb} MB (goal: at most 1.5x)"
   echo "  counting loop / lua5.4: $1"
+  echo "  counting loop, web build / native: ${web_loop:-not measured}"
+  echo "  the page's first key read: ${web_first:-not measured}"
 }
 if [ -z "$lua" ]; then
   echo "Lua comparison skipped: lua5.4 is not installed and could not be installed here"
