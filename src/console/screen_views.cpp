@@ -144,7 +144,14 @@ Console::MenuRead Console::show_view(KeyAction action, bool timed, uint32_t dead
   uint16_t key = 0;
   MenuRead read = MenuRead::Key;
   if (action == KeyAction::KeyHelp) {
-    s.show_page(key_help_page());
+    const std::string_view note = platform_.key_help_note();
+    if (note.empty()) {
+      s.show_page(key_help_page());
+    } else {
+      ScreenPage page = key_help_page();
+      put_text(page[kScreenRows - 1], 2, utf8_to_cp866(note), kViewTextAttr);
+      s.show_page(page);
+    }
     platform_.set_focus(1, 1);
     read = read_key_in(WaitKind::Help, timed, deadline, key);
   } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 
 #include "console/console_test_support.hpp"
@@ -84,6 +85,40 @@ TEST(KeyHelp, OverAMenuAndBackToTheSameScreen) {
   EXPECT_EQ(with.log.menus, without.log.menus);
   EXPECT_EQ(shown(with.screen()), shown(without.screen()));
   EXPECT_EQ(with.console.line_count(), without.console.line_count());
+}
+
+// A backend with a key of its own (the page's F6) has it named on the key help's last
+// row; the help is otherwise the same.
+TEST(KeyHelp, ABackendsOwnKeyOnItsLastRow) {
+  struct NotedPlatform : testing::SnoopPlatform {
+    std::string_view key_help_note() const override { return "F6 - уйти с экрана"; }
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (bool noted : {false, true}) {
+    testing::LabelList locations("");
+    VariableStore store{locations};
+    store.create_visit_counters(true);
+    store.create_specials(0, 7, 15, 112);
+    std::unique_ptr<testing::SnoopPlatform> platform =
+        noted ? std::make_unique<NotedPlatform>() : std::make_unique<testing::SnoopPlatform>();
+    Console console{*platform, store};
+    console.add_button(0, "north");
+    console.show_buttons();
+    std::vector<std::string> help;
+    platform->at_read = [&] {
+      if (!platform->screen().page_shown()) return;
+      for (int r = 1; r <= kScreenRows; ++r) help.push_back(cp866_to_utf8(platform->row_text(r)));
+    };
+    platform->keys.assign({key::kF1, 'x', key::kEnter});
+    console.run_menu(0, false, 0);
+    rows.push_back(help);
+  }
+  ASSERT_EQ(rows[0].size(), static_cast<size_t>(kScreenRows));
+  ASSERT_EQ(rows[1].size(), static_cast<size_t>(kScreenRows));
+  EXPECT_EQ(rows[0].back(), "");
+  EXPECT_EQ(rows[1].back(), " F6 - уйти с экрана");
+  rows[1].back() = "";
+  EXPECT_EQ(rows[0], rows[1]);
 }
 
 // A view in a timed menu keeps the menu's deadline; when the keyboard goes in a view,

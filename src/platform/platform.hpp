@@ -77,6 +77,10 @@ class Platform {
     (void)row;
   }
 
+  // A line for the key help about a key of the backend's own (UTF-8), empty for none:
+  // the page's key that leads from the screen to its other controls.
+  virtual std::string_view key_help_note() const { return {}; }
+
   // The menu that waits for the next key read, before each of its reads: its buttons
   // in order and the highlighted one (an index; buttons.size() for none). A backend
   // that offers the buttons in a way of its own (the page's reading view) uses it and
