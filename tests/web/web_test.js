@@ -14,7 +14,8 @@
 //                key through keyboard events ends on scripted play's final screen
 //   tap          a tap on a button's row chooses that button (and the location it
 //                leads to comes from a file that the quest includes, fetched from the site)
-//   views        F1 shows the key help over the menu, and a key gives the menu back
+//   views        F1 shows the key help over the menu (with the page's F6 on its last
+//                row), and a key gives the menu back
 //   save         a game saved in the page is the saved game the native program writes,
 //                survives a reload, and restores (switch r) to the screen it restores to
 //   upload       a saved game of the native program uploaded to the page restores there
@@ -496,7 +497,11 @@ async function main(session) {
     let reads = await open(page, fixtureQuery);
     await page.keyboard.press('F1');
     reads = await keyRead(page, reads);
-    same(await screenText(page), expected.snapshot(2), 'the key help');
+    // The page's own key, F6, is named on the last row.
+    const rows = expected.snapshot(2).split('\n').slice(0, -1);
+    while (rows.length < 24) rows.push('');
+    rows.push(' F6 (в браузере) - с экрана к кнопкам страницы, ещё раз - обратно в игру.');
+    same(await screenText(page), rows.map((r) => r + '\n').join(''), 'the key help');
     await page.keyboard.press('x');
     await keyRead(page, reads);
     same(await screenText(page), expected.screen, 'the screen after the key help');

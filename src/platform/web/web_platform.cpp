@@ -157,6 +157,10 @@ void WebPlatform::present() {
                focus_col, focus_row);
 }
 
+std::string_view WebPlatform::key_help_note() const {
+  return "F6 (в браузере) - с экрана к кнопкам страницы, ещё раз - обратно в игру.";
+}
+
 void WebPlatform::set_focus(int col, int row) {
   focus_ = std::make_pair(std::clamp(col, 1, kScreenCols), std::clamp(row, 1, kScreenRows));
 }

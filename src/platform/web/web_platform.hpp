@@ -37,6 +37,8 @@ class WebPlatform : public Platform, private ScrollObserver {
   int64_t calendar_now() override;
 
   void present() override;
+  // The page's F6, which leads from the screen to the page's controls and back.
+  std::string_view key_help_note() const override;
   void set_focus(int col, int row) override;
   // Kept for the page until the next key read: the reading view shows the buttons,
   // and a button tapped or chosen there becomes the keys that choose it.

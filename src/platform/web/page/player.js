@@ -607,7 +607,12 @@
       if (kind === 'input') {
         // The line input ends at the last column of the screen.
         field.maxLength = Math.max(0, COLS - screen.cursorAt[0]);
-        if (!wasInput) field.value = '';
+        if (!wasInput) {
+          field.value = '';
+          // The field is named by what the quest wrote before it on its row.
+          const asked = screen.rowText(screen.cursorAt[1]).slice(0, screen.cursorAt[0] - 1).trim();
+          $('reader-line-label').textContent = asked || 'Ваш ответ';
+        }
       }
       if (!hadFocus) return;
       let target = null;
