@@ -393,7 +393,8 @@
   };
 
   // The screen rows that the reading view shows as controls: the menu's buttons, the
-  // page prompt's and the question's row.
+  // page prompt's, the question's, and the row of a line input (its field is named by
+  // what the quest wrote there).
   function controlRows() {
     const rows = new Set();
     const cursorRow = screen.cursorAt[1];
@@ -402,7 +403,7 @@
       const shown = page.menu.buttons.filter((b) => b.row >= 1);
       const first = shown.length ? shown[0].row : cursorRow;
       for (let r = Math.max(1, first); r < cursorRow; ++r) rows.add(r);
-    } else if (kind === 'page prompt' || kind === 'question') {
+    } else if (kind === 'page prompt' || kind === 'question' || kind === 'input') {
       rows.add(cursorRow);
     }
     return rows;
@@ -818,8 +819,24 @@
         request.onerror = () => reject(request.error);
       });
     },
-    async get(key) { return (await this.request('readonly', (s) => s.get(key))) || null; },
-    put(key, record) { return this.request('readwrite', (s) => s.put(record, key)); },
+    // A record read ahead (prefetch), given to the first get of its key.
+    early: null,
+    prefetch(key) {
+      this.early = {key, record: this.request('readonly', (s) => s.get(key))};
+      this.early.record.catch(() => {});
+    },
+    async get(key) {
+      if (this.early && this.early.key === key) {
+        const {record} = this.early;
+        this.early = null;
+        return (await record) || null;
+      }
+      return (await this.request('readonly', (s) => s.get(key))) || null;
+    },
+    put(key, record) {
+      if (this.early && this.early.key === key) this.early = null;
+      return this.request('readwrite', (s) => s.put(record, key));
+    },
   };
 
   function isGameFile(quest, name) {
@@ -1444,7 +1461,10 @@
       measureFont();
       fit();
     });
-    const stored = storage.open();
+    // The quest's saved games are read while the program loads.
+    const stored = storage.open().then(() => {
+      if (url) storage.prefetch('site:' + url.pathname);
+    });
     try {
       zok = await createZok({
         zokPage: page,
