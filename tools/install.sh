@@ -37,6 +37,7 @@ record=$dest$datadir/installed-folders
 docs() {
   echo language.md
   echo web-player.png
+  echo web-player-phone.png
   for picture in "$root"/docs/images/*.svg; do echo "images/${picture##*/}"; done
 }
 
@@ -82,7 +83,8 @@ mv "$dest$mandir/zok_dos.6.new" "$dest$mandir/zok_dos.6"
 install -m 644 "$root/examples/quest.qst" "$dest$datadir/quest.qst"
 # The README's links into docs/ lead to the same files beside it.
 sed -e 's|](docs/language\.md|](language.md|g' -e 's|](docs/images/|](images/|g' \
-    -e 's|](docs/web-player\.png)|](web-player.png)|g' "$root/README.md" > "$dest$docdir/README.md.new"
+    -e 's|](docs/web-player\(-phone\)\{0,1\}\.png)|](web-player\1.png)|g' "$root/README.md" \
+    > "$dest$docdir/README.md.new"
 chmod 644 "$dest$docdir/README.md.new"
 mv "$dest$docdir/README.md.new" "$dest$docdir/README.md"
 for doc in $(docs); do install -m 644 "$root/docs/$doc" "$dest$docdir/$doc"; done

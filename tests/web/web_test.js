@@ -63,7 +63,7 @@ const e2e = path.join(here, '..', 'e2e');
 const walkthrough = path.join(e2e, 'walkthrough');
 const STEP_TIMEOUT_MS = 30000;
 const DESKTOP = {width: 1100, height: 760};
-const PHONE = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+const PHONE = {width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true};
 
 // ---- The native program in scripted play --------------------------------------
 
