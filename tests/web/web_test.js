@@ -874,6 +874,13 @@ async function main(session) {
     same(logWithoutTimes(tapGame['quest.000']), logWithoutTimes(keyboardGame['quest.000']), 'the log of the game by taps');
     same(await screenText(phone), keyboardScreen, 'the last screen of the game by taps');
     await setSwitches(phone, {l: false});
+    // After the run the reading view still answers the question: from the saved game.
+    const after = await phone.evaluate(() => zokPlayer.runs);
+    await tap(phone, '#reader-choices button:nth-child(2)');
+    await nextRun(phone, after);
+    const restored = native({'quest.qst': path.join(walkthrough, 'quest.qst'), 'quest.qsv': tapGame['quest.qsv']
+                               ? Buffer.from(tapGame['quest.qsv']) : Buffer.alloc(0)}, [], ['--seed=7', '-r', 'quest.qst']);
+    same(await screenText(phone), restored.screen, 'the screen restored by a tap after the game');
   });
 
   await check('corpus', async () => {
