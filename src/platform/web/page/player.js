@@ -425,7 +425,7 @@
   const reader = {
     pending: false,
     shownText: '',
-    firstNew: null,  // the first paragraph that came since the last key read
+    keysAtRead: new Set(),  // the paragraphs shown at the last key read
     // Draws the view at the next frame (the screen changes often while text comes).
     schedule() {
       if (this.pending) return;
@@ -478,7 +478,6 @@
       const paragraphs = this.paragraphs();
       const key = paragraphs.map((p) => (p.shaped ? '#' : '') + p.text).join('\n');
       if (key !== this.shownText) {
-        const before = new Set(this.shownText.split('\n'));
         this.shownText = key;
         const els = paragraphs.map((p) => {
           const el = document.createElement('p');
@@ -491,20 +490,19 @@
           return el;
         });
         $('reader-text').replaceChildren(...els);
-        // The first paragraph that came since the last key read is where the reader
-        // goes on reading: it comes into view at the next key read.
-        const first = paragraphs.find((p) => p.text && !before.has((p.shaped ? '#' : '') + p.text));
-        if (first && this.firstNew === null) this.firstNew = (first.shaped ? '#' : '') + first.text;
       }
       if (atRead || state !== 'running') {
         this.controls();
-        const at = this.firstNew === null ? -1 : key.split('\n').indexOf(this.firstNew);
+        // The first paragraph that came since the last key read is where the reader
+        // goes on reading: it comes into view.
+        const keys = key.split('\n');
+        const at = keys.findIndex((k) => k && !this.keysAtRead.has(k));
         const el = at >= 0 ? $('reader-text').children[at] : null;
         if (el) {
           const box = el.getBoundingClientRect();
           if (box.top < 0 || box.top > window.innerHeight * 0.6) el.scrollIntoView({block: 'start'});
         }
-        this.firstNew = null;
+        this.keysAtRead = new Set(keys);
       }
     },
 
