@@ -176,7 +176,8 @@ TEST(ScreenGlyphs, TheFontKeepsEveryCharacterTheScreenShows) {
   }
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t ch = cp866_to_unicode(static_cast<uint8_t>(byte));
-    EXPECT_TRUE(kept.count(ch)) << "byte " << byte << ": U+" << std::hex << static_cast<uint32_t>(ch);
+    EXPECT_TRUE(kept.count(ch)) << "byte " << byte << ": U+" << std::hex
+                                << static_cast<uint32_t>(ch);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/web/web_platform.hpp"
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -169,7 +168,7 @@ void WebPlatform::show_menu(std::span<const MenuButton> buttons, size_t highligh
   menu_.clear();
   for (const MenuButton& b : buttons) {
     menu_.push_back({std::string(b.caption), b});
-    menu_.back().place.caption = menu_.back().caption;
+    menu_.back().place.caption = {};  // the copy is `caption`
   }
   highlighted_ = highlighted;
 }
@@ -240,8 +239,8 @@ std::optional<uint16_t> WebPlatform::next_key(WaitKind kind, double timeout_ms) 
       }
     } else if (event == 4) {
       if (kind == WaitKind::Input) {
-        const int room = kScreenCols - screen().col();
-        const std::vector<uint16_t> keys = keys_for_line(text, static_cast<size_t>(std::max(room, 0)));
+        const size_t room = static_cast<size_t>(std::max(kScreenCols - screen().col(), 0));
+        const std::vector<uint16_t> keys = keys_for_line(text, room);
         typed_.assign(keys.begin(), keys.end());
         key = pending_key(kind);
       }

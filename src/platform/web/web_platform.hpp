@@ -52,7 +52,7 @@ class WebPlatform : public Platform, private ScrollObserver {
   void write_error_output(std::string_view line) override;
 
  private:
-  // A menu button as show_menu gave it, its caption copied.
+  // A menu button as show_menu gave it, its caption copied (place.caption is empty).
   struct ShownButton {
     std::string caption;
     MenuButton place;
