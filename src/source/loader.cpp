@@ -11,6 +11,7 @@
 #include "source/comment_pass.hpp"
 #include "source/include_expansion.hpp"
 #include "source/include_lookup.hpp"
+#include "source/line_ends.hpp"
 #include "source/qs1.hpp"
 #include "source/text_pieces.hpp"
 
@@ -289,6 +290,7 @@ Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp86
   const Charset charset = file_charset(data, options_.charset);
   if (lacking) *lacking = lacking_characters(data, charset);
   if (uint32_t line = file_text_to_cp866(data, charset)) report_substitution(name_cp866, line);
+  settle_line_ends(data);
   return charset;
 }
 
@@ -357,6 +359,7 @@ int QuestLoader::load_save_script(const std::string& path, const QuestFacts& que
   if (uint32_t line = file_text_to_cp866(*data, charset)) {
     report_substitution(utf8_to_cp866(path), line);
   }
+  settle_line_ends(*data);
   std::string text;
   text.reserve(1 + data->size() + kAppendedEnd.size());
   text.push_back('\0');

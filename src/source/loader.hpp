@@ -1,8 +1,9 @@
 #pragma once
-// Loading a quest file, in any of its forms (plain Windows-1251 or CP866 text, the
-// qs1 scrambled form, a qs2 container), into the one prepared CP866 text the rest of
-// the player reads: byte 0 NUL, the text with includes spliced in, comments removed
-// and continued lines joined, then CR LF "end" CR LF. The same loader reads a saved
+// Loading a quest file, in any of its forms (plain Windows-1251, CP866 or UTF-8 text
+// with CR LF or LF line ends, the qs1 scrambled form, a qs2 container), into the one
+// prepared CP866 text with CR LF line ends that the rest of the player reads: byte 0
+// NUL, the text with includes spliced in, comments removed and continued lines
+// joined, then CR LF "end" CR LF. The same loader reads a saved
 // game's script into the restore buffer.
 
 #include <cstdint>
@@ -75,7 +76,7 @@ class QuestLoader {
   int load_quest(const std::string& path, QuestFacts* facts = nullptr, SourceMap* map = nullptr);
   // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
   // no includes and no comment removal; its character set is judged on its own, as a
-  // quest file's is. A container is accepted; a plain script only when the quest was
+  // quest file's is, and its line ends are settled as a quest file's are. A container is accepted; a plain script only when the quest was
   // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
   // cannot be read, also one that is no regular file, is still reported), and there is
   // no restore buffer.
@@ -92,9 +93,9 @@ class QuestLoader {
  private:
   friend class LoaderIncludes;
 
-  // The bytes of a quest file or include as CP866: unscrambled with option c, then
-  // converted from its character set (the options' one, else judged from the bytes by
-  // file_charset). When a UTF-8 file holds characters CP866 lacks, the first one's line
+  // The bytes of a quest file or include as CP866 with CR LF line ends: unscrambled
+  // with option c, converted from its character set (the options' one, else judged
+  // from the bytes by file_charset), every LF given its CR (settle_line_ends). When a UTF-8 file holds characters CP866 lacks, the first one's line
   // is reported on the screen with name_cp866 (report_substitution). Returns the
   // character set the file was read in. *lacking (when given) gets every character
   // the conversion had no place for.

@@ -12,6 +12,7 @@
 #include "platform/fake_platform.hpp"
 #include "platform/memory_file_system.hpp"
 #include "source/code_page.hpp"
+#include "source/line_ends.hpp"
 #include "source/pack.hpp"
 #include "source/qs1.hpp"
 #include "source/reference_loading.hpp"
@@ -95,9 +96,10 @@ TEST_F(LoaderTest, PlainQuests) {
       {"option a converts nothing", "\xE9\x97", true, "\xE9\x97"},
       {"last line without a line end", ":a\r\npln x", false, ":a\r\npln x"},
       {"continued line", "pln Hello,\r\n  _ world\r\n", false, "pln Hello, world\r\n"},
-      {"LF line ends: a comment ends at the LF", ":a\npln x ; c\npln y\n", false,
-       ":a\npln x \npln y\n"},
-      {"LF line ends: continued line", "pln Hello,\n  _ world\n", false, "pln Hello, world\n"},
+      {"LF line ends become CR LF", ":a\npln x ; c\npln y\n", false,
+       ":a\r\npln x \r\npln y\r\n"},
+      {"LF line ends: continued line", "pln Hello,\n  _ world\n", false, "pln Hello, world\r\n"},
+      {"a lone CR stays", ":a\rpln x\r\n", false, ":a\rpln x\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +112,30 @@ TEST_F(LoaderTest, PlainQuests) {
   EXPECT_EQ(prepared("").size(), 8u);
   EXPECT_FALSE(facts.container);
   EXPECT_TRUE(screen_lines().empty());
+}
+
+// Each file's line ends are settled on their own, whatever its form: an LF quest, a
+// CR LF file included in it and an LF file included in that, in a container and in
+// the qs1 form, come out with CR LF everywhere.
+TEST_F(LoaderTest, LineEndsAreSettledInEveryFile) {
+  files.add_file("quest.qst", ":a\npln 1 ; one\ninclude \"b.qst\"\nend\n");
+  files.add_file("b.qst", "pln 2\r\ninclude \"c.qst\"\r\n");
+  files.add_file("c.qst", container.wrap_container("pln 3\n  _ 4\n"));
+  const std::string expected = prepared(":a\r\npln 1 \r\npln 2\r\npln 3 4\r\n\r\n\r\nend\r\n");
+  ASSERT_EQ(load(), kLoaded);
+  EXPECT_EQ(text(), expected);
+
+  // The same files in the qs1 form.
+  std::string error;
+  files.add_file("c.qst", "pln 3\n  _ 4\n");
+  for (const char* name : {"quest", "b", "c"}) {
+    const std::string plain = std::string(name) + ".qst";
+    ASSERT_EQ(pack_quest(plain, "qs1", std::string(name) + ".qs1", files, test_key(), &error), 0);
+    if (plain != "quest.qst") files.add_file(plain, *files.find(std::string(name) + ".qs1"));
+  }
+  options.qs1 = true;
+  ASSERT_EQ(load("quest.qs1"), kLoaded);
+  EXPECT_EQ(text(), expected);
 }
 
 TEST_F(LoaderTest, IncludesAreSplicedAndSearchedAgain) {
@@ -475,10 +501,13 @@ TEST_F(LoaderTest, Utf8QuestsAndTheirIncludes) {
 }
 
 // A saved game's character set is judged on its own too.
+// Its line ends are settled as a quest's are: an editor may have saved it with LF.
 TEST_F(LoaderTest, Utf8SaveScripts) {
   files.add_file("utf8.qsv", "instr имя=Ёж\r\n");
   files.add_file("1251.qsv", cp1251("instr имя=Ёж\r\n"));
-  for (const char* name : {"utf8.qsv", "1251.qsv"}) {
+  files.add_file("utf8-lf.qsv", "\xEF\xBB\xBFinstr имя=Ёж\n");
+  files.add_file("1251-lf.qsv", cp1251("instr имя=Ёж\n"));
+  for (const char* name : {"utf8.qsv", "1251.qsv", "utf8-lf.qsv", "1251-lf.qsv"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(load_save(name), kLoaded);
     EXPECT_EQ(sources.restore_buffer->bytes, prepared(utf8_to_cp866("instr имя=Ёж\r\n")));
@@ -575,6 +604,7 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
                                            "*/",
                                            "\r",
                                            "\n",
+                                           "\n \t_",
                                            "\r\n",
                                            "_",
                                            "\r\n  _",
@@ -743,8 +773,12 @@ TEST_F(LoaderTest, TheSourceMapNamesTheByteOfEveryPosition) {
     const size_t end = t.size() - 7;  // the appended end has no file of its own
     for (size_t pos = 1; pos < end; ++pos) {
       const SourcePlace p = map.locate(static_cast<uint32_t>(pos));
-      const std::string* file = files.find(map.file_name(p.file));
-      ASSERT_NE(file, nullptr);
+      const std::string* on_disk = files.find(map.file_name(p.file));
+      ASSERT_NE(on_disk, nullptr);
+      // Offsets are in the text as read, its line ends settled.
+      std::string read = *on_disk;
+      settle_line_ends(read);
+      const std::string* file = &read;
       ASSERT_LT(p.offset, file->size()) << pos;
       ASSERT_EQ((*file)[p.offset], t[pos]) << pos;
       ASSERT_EQ(p.line, 1 + std::count(file->begin(), file->begin() + p.offset, '\n'));

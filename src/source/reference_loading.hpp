@@ -56,6 +56,16 @@ inline void strip_comments(std::string& t) {
   }
 }
 
+// A file's text with a CR before every LF that had none.
+inline std::string settle_line_ends(const std::string& file) {
+  std::string t;
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) t.push_back('\r');
+    t.push_back(file[i]);
+  }
+  return t;
+}
+
 // Reads an include by its Windows-1251 name; nullopt when it cannot be read.
 using ReadInclude = std::function<std::optional<std::string>(const std::string&)>;
 
@@ -73,6 +83,7 @@ inline std::optional<std::string> prepare_quest(std::string file, const SourceOp
   }
   if (options.qs1) qs1_scramble(file.data(), file.size());
   file_text_to_cp866(file, file_charset(file, options.charset));
+  file = settle_line_ends(file);
   std::string t = std::string(1, '\0') + file + "\r\nend\r\n";
   std::vector<int> depth(t.size(), 0);
 
@@ -105,6 +116,7 @@ inline std::optional<std::string> prepare_quest(std::string file, const SourceOp
     }
     if (options.qs1) qs1_scramble(content->data(), content->size());
     file_text_to_cp866(*content, file_charset(*content, options.charset));
+    *content = settle_line_ends(*content);
     t.replace(m, close + 1 - m, *content);
     depth.erase(depth.begin() + static_cast<long>(m), depth.begin() + static_cast<long>(close + 1));
     depth.insert(depth.begin() + static_cast<long>(m), content->size(), level);

@@ -14,9 +14,9 @@
 namespace zok {
 
 // A place in a file: which file (0 is the quest), its line (from 1), and the byte
-// offset in the file's text as the loader read it (unwrapped, unscrambled and
-// converted to CP866; line ends are never changed by that, so the lines are the
-// file's own, and a qs2 quest's are those of its decrypted text).
+// offset in the file's text as the loader read it (unwrapped, unscrambled, converted
+// to CP866, a CR given to every LF that had none; none of that adds or removes an LF,
+// so the lines are the file's own, and a qs2 quest's are those of its decrypted text).
 struct SourcePlace {
   uint32_t file = 0;
   uint32_t line = 0;
