@@ -60,7 +60,7 @@ std::string shown(std::string_view cp866) {
 
 std::string quoted(std::string_view cp866) { return "«" + shown(cp866) + "»"; }
 
-bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+bool is_line_end(char c) { return c == '\r' || c == '\0'; }
 
 // The first word of a statement's text.
 std::string_view first_word(std::string_view text) {
@@ -190,7 +190,7 @@ class Checker {
     const uint32_t end = std::max(start, std::min(st.span.end, n_));
     return std::string_view(t_ + start, end - start);
   }
-  // Where the line that holds position p ends (its CR, LF or NUL, or the text's end).
+  // Where the line that holds position p ends (its CR or NUL, or the text's end).
   uint32_t line_end(uint32_t p) const {
     while (p < n_ && !is_line_end(t_[p])) ++p;
     return p;

@@ -91,7 +91,7 @@ void Executor::leave_statement_copy() {
   reader_.pos = e.pos;
   // A holding `if` whose line has ended leaves no else to look for.
   const uint32_t p = reader_.pos;
-  if (p < reader_.length && (t[p] == '\r' || t[p] == '\n')) reader_.else_state = ElseState::None;
+  if (p < reader_.length && t[p] == '\r') reader_.else_state = ElseState::None;
   reader_.pos = std::min(reader_.pos + e.sep_len, reader_.length);
   subst_.release();
 }

@@ -179,11 +179,11 @@ void Scanner::check_statement_end() {
   stmt_ended_ = e.ended;
 }
 
-// A holding `if` lasts to the end of its line: at a CR, LF or NUL the state ends.
+// A holding `if` lasts to the end of its line: at a CR or NUL the state ends.
 void Scanner::end_else_at_line_end() {
   if (else_state_ != ScanElse::Holding) return;
   const uint8_t b = byte_at(pos_);
-  if (b == '\r' || b == '\n' || b == '\0') else_state_ = ScanElse::None;
+  if (b == '\r' || b == '\0') else_state_ = ScanElse::None;
 }
 
 // The rest of the statement into record (start, end; blanks trimmed at both ends;

@@ -35,7 +35,6 @@ StatementEnd statement_end_at(const char* text, uint32_t length, uint32_t pos) {
       e.sep_len = e.pos + 1 < length && text[e.pos + 1] == '\n' ? 2 : 1;
       break;
     case '\0':
-    case '\n':
     case '&':
       e.sep_len = 1;
       break;

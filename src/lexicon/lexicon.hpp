@@ -14,10 +14,11 @@ namespace zok {
 
 inline constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// What ends a statement (and a label's name): a line end (CR or LF), `&` before the
-// next statement on the same line, `;` before a comment, and a NUL.
+// What ends a statement (and a label's name): a line end, `&` before the next
+// statement on the same line, `;` before a comment, and a NUL. Texts reach the
+// language with CR LF line ends (the loader settles them), so a line ends at its CR.
 inline constexpr bool is_statement_terminator(char c) {
-  return c == '\r' || c == '\n' || c == '&' || c == ';' || c == '\0';
+  return c == '\r' || c == '&' || c == ';' || c == '\0';
 }
 
 // Whether a text holds a statement terminator anywhere.
@@ -53,8 +54,8 @@ int keyword_index(std::string_view word);
 
 // How the statement at a position ends. A `;` there first moves the position to the
 // line end (the comment is passed over: up to the next CR or NUL). sep_len is the
-// length of the terminator to step over: 2 for CR LF; 1 for a lone CR, LF, `&` or a
-// NUL inside the text; 0 when nothing ends the statement there and at the end of the
+// length of the terminator to step over: 2 for CR LF; 1 for a lone CR, `&` or a NUL
+// inside the text; 0 when nothing ends the statement there and at the end of the
 // text (so that pos + sep_len never passes the end).
 struct StatementEnd {
   uint32_t pos = 0;

@@ -29,7 +29,9 @@ TEST(StatementEnd, TerminatorsAndTheirLengths) {
     bool ended;
   };
   const Case cases[] = {
-      {"x\r\ny", 1, 2, true},     {"x\ry", 1, 1, true},   {"x\ny", 1, 1, true},
+      {"x\r\ny", 1, 2, true},     {"x\ry", 1, 1, true},
+      // Texts come with CR LF line ends: an LF of its own ends nothing.
+      {"x\ny", 1, 0, false},
       {"x&y", 1, 1, true},        {"xa", 1, 0, false},    {"x", 1, 0, true},
       {std::string("x\0y", 3), 1, 1, true},
       // A comment runs to the next CR (or NUL) and is passed over.

@@ -26,6 +26,12 @@ bool substitution_touches(std::string_view statement) {
 
 bool is_keyword(std::string_view word) { return keyword_index(word) >= 0; }
 
+// Whether a text cannot stand inside one statement of the script: it holds a statement
+// terminator, or an LF, which reading the file back takes for a line end.
+bool breaks_statement(std::string_view s) {
+  return has_statement_terminator(s) || s.find('\n') != std::string_view::npos;
+}
+
 bool has_any_of(std::string_view s, std::string_view chars) {
   return s.find_first_of(chars) != std::string_view::npos;
 }
@@ -40,7 +46,7 @@ bool is_quoted(std::string_view name) {
 // at either end is trimmed away. A name of several words is read again as a phrase,
 // in which a double quote would hide the `=`.
 bool assignment_keeps_name(std::string_view name) {
-  if (has_statement_terminator(name) || has_any_of(name, "=+-") || is_quoted(name)) return false;
+  if (breaks_statement(name) || has_any_of(name, "=+-") || is_quoted(name)) return false;
   if (!name.empty() && (is_blank(name.front()) || is_blank(name.back()))) return false;
   if (!name.empty() && name.front() == ':') return false;
   const size_t word_end = name.find_first_of(" \t");
@@ -50,7 +56,7 @@ bool assignment_keeps_name(std::string_view name) {
 
 // Whether `instr name=...` reads the name back whole: it is one word without signs.
 bool instr_keeps_name(std::string_view name) {
-  return !has_statement_terminator(name) && !has_any_of(name, " \t=+-") && !is_quoted(name);
+  return !breaks_statement(name) && !has_any_of(name, " \t=+-") && !is_quoted(name);
 }
 
 // A number as the script writes it: "%.0f" for a whole number, "%.5f" otherwise.
@@ -117,7 +123,7 @@ class ScriptWriter {
     const std::string name = trip_(v.name);
     const std::string value = trip_(v.text.get());
     const std::string line = "instr " + v.name + "=" + v.text.get();
-    if (name != v.name || !instr_keeps_name(name) || has_statement_terminator(value) ||
+    if (name != v.name || !instr_keeps_name(name) || breaks_statement(value) ||
         substitution_touches("instr " + name + "=" + value)) {
       // A quoted text in the quest makes a string variable whose name and text are the
       // text itself; its next use makes it again, so nothing is lost with it.
@@ -145,7 +151,7 @@ class ScriptWriter {
     const std::string line = "inv+ " + count + "," + v.name;
     // A negative count adds nothing to an inventory that has no such item.
     if (!std::isfinite(v.value) || std::strtod(count.c_str(), nullptr) < 0 || name != v.name ||
-        has_statement_terminator(name) || phrase_skipping_blanks(name) != name ||
+        breaks_statement(name) || phrase_skipping_blanks(name) != name ||
         substitution_touches("inv+ " + count + "," + name)) {
       not_kept(v.name);
       return;

@@ -41,20 +41,22 @@ class CommentPass {
     }
   }
 
-  // Whether the line ended by the `ending` bytes at p goes on in the next one (blanks
-  // and tabs, then "_"): then p moves past the "_", joining the two lines.
-  bool joins_next_line(Pos& p, int ending) const {
+  // Whether the line whose CR is at p goes on in the next one (past the CR and the
+  // byte after it, blanks and tabs, then "_"): then p moves past the "_", joining the
+  // two lines.
+  bool joins_next_line(Pos& p) const {
     Pos q = p;
-    for (int i = 0; i < ending; ++i) advance(q);
+    advance(q);
+    advance(q);
     while (byte(q) == ' ' || byte(q) == '\t') advance(q);
     if (byte(q) != '_') return false;
     advance(q);
     p = q;
     return true;
   }
-  // Moves p to the first CR or LF at or after it before the next NUL (true), or else
-  // to that NUL or the end (false).
-  bool find_line_end(Pos& p) const;
+  // Moves p to the first CR at or after it before the next NUL (true), or else to that
+  // NUL or the end (false).
+  bool find_cr(Pos& p) const;
   // Moves p to the first "*/" at or after it before the next NUL (true), or else to
   // that NUL or the end (false).
   bool find_close(Pos& p) const;
@@ -69,7 +71,6 @@ class CommentPass {
     }
     if constexpr (Write) out->append(bytes, n);
     w += n;
-    if (n != 0) last_kept_ = bytes[n - 1];
   }
   // The first bytes of the ";" comment from p up to (not including) end.
   std::string excerpt(Pos p, const Pos& end) const {
@@ -82,21 +83,18 @@ class CommentPass {
   }
 
   const PieceList& pieces_;
-  // The last byte the pass kept (NUL before the first): an LF right after a kept CR
-  // belongs to a CR LF line end, which the CR rule has already looked at.
-  char last_kept_ = '\0';
   CommentTrace* trace_;
   size_t trace_end_ = SIZE_MAX;  // where the last kept run ended in the pieces
 };
 
-bool CommentPass::find_line_end(Pos& p) const {
+bool CommentPass::find_cr(Pos& p) const {
   while (p.piece < pieces_.size()) {
     const char* d = pieces_[p.piece].data;
     const size_t n = pieces_[p.piece].size;
-    size_t k = find_first_of<'\r', '\n', '\0'>(d, p.off, n);
+    size_t k = find_first_of<'\r', '\0'>(d, p.off, n);
     p.global += k - p.off;
     p.off = k;
-    if (k < n) return d[k] != '\0';
+    if (k < n) return d[k] == '\r';
     ++p.piece;
     p.off = 0;
   }
@@ -131,16 +129,15 @@ template <bool Write, bool Trace>
 size_t CommentPass::run(std::string* out) {
   size_t w = 0;
   Pos cur;
-  last_kept_ = '\0';
-  // Where a failed search for a line end (after ";") or for "*/" (after "/*") ended: a
-  // later search from before that NUL fails too, so it is not repeated.
-  size_t no_end_before = 0;
+  // Where a failed search for a CR (after ";") or for "*/" (after "/*") ended: a later
+  // search from before that NUL fails too, so it is not repeated.
+  size_t no_cr_before = 0;
   size_t no_close_before = 0;
   while (cur.piece < pieces_.size()) {
     const char* d = pieces_[cur.piece].data;
     const size_t n = pieces_[cur.piece].size;
     // The bytes at which the pass has something to decide.
-    size_t k = find_first_of<';', '/', '\r', '\n', '\0'>(d, cur.off, n);
+    size_t k = find_first_of<';', '/', '\r', '\0'>(d, cur.off, n);
     keep<Write, Trace>(out, w, d + cur.off, k - cur.off, cur.global);
     cur.global += k - cur.off;
     cur.off = k;
@@ -159,9 +156,9 @@ size_t CommentPass::run(std::string* out) {
         }
         return w;
       case ';': {
-        if (cur.global >= no_end_before) {
+        if (cur.global >= no_cr_before) {
           Pos end = cur;
-          if (find_line_end(end)) {
+          if (find_cr(end)) {
             if constexpr (Trace) {
               trace_->semicolons.push_back(
                   {static_cast<uint32_t>(w + 1), cur.global, excerpt(cur, end)});
@@ -169,7 +166,7 @@ size_t CommentPass::run(std::string* out) {
             cur = end;
             continue;
           }
-          no_end_before = end.global;
+          no_cr_before = end.global;
         }
         break;
       }
@@ -191,12 +188,7 @@ size_t CommentPass::run(std::string* out) {
         break;
       }
       case '\r':
-        // The CR and the byte after it (its LF) end the line.
-        if (joins_next_line(cur, 2)) continue;
-        break;
-      case '\n':
-        // An LF alone ends a line as CR LF does: a "_" line after it continues it.
-        if (last_kept_ != '\r' && joins_next_line(cur, 1)) continue;
+        if (joins_next_line(cur)) continue;
         break;
     }
     // The byte stays.

@@ -1,15 +1,13 @@
 #pragma once
 // Comment removal and line joining over a quest text, in one left-to-right pass that
-// stops at the first NUL byte:
-//   ";"   deletes up to (not including) the next CR or LF; without one after it, it
-//         stays;
+// stops at the first NUL byte. The text's line ends are CR LF (the loader settles
+// them when it reads a file), so a CR is where a line ends:
+//   ";"   deletes up to (not including) the next CR; without a CR after it, it stays;
 //   "/*"  deletes through the next "*/", across line ends; without one, it stays;
-//   CR    when the byte two places on, after any blanks and tabs, is "_", everything
-//         from the CR through the "_" goes, so the next line continues this one;
-//   LF    not right after a kept CR (a line end of its own): when the next byte, after
-//         any blanks and tabs, is "_", everything from the LF through the "_" goes.
-// After a deletion the byte that moved into place is examined too. A text whose every
-// LF follows a CR gives what it gave before LF line ends were known.
+//   CR    when the byte two places on (past the CR and the byte after it, its LF),
+//         after any blanks and tabs, is "_", everything from the CR through the "_"
+//         goes, so the next line continues this one.
+// After a deletion the byte that moved into place is examined too.
 
 #include <cstddef>
 #include <cstdint>

@@ -37,17 +37,8 @@ TEST(CommentPassTest, Rules) {
       {"continuation", "pln Hello,\r\n  _ world\r\n", "pln Hello, world\r\n"},
       {"continuation with tabs", "a\r\n\t \t_b", "ab"},
       {"underscore later on the line is text", "a\r\n b_", "a\r\n b_"},
-      {"LF alone: continuation", "a\n_b\r\nc", "ab\r\nc"},
-      {"LF alone: continuation after blanks and tabs", "pln Hello,\n \t_ world\n", "pln Hello, world\n"},
-      {"LF alone: a comment runs to the next LF", "x;c\ny\nz\r\nend", "x\ny\nz\r\nend"},
-      {"LF alone: the comment of the example", "x = 1 ; note\n:start\npln Hi\nend\n",
-       "x = 1 \n:start\npln Hi\nend\n"},
-      {"LF alone: comment before a continued line", "a;c\n_b", "ab"},
-      {"LF alone: continuation of a continuation", "a\n_b\n  _c\nd", "abc\nd"},
-      {"LF alone at the start", "\n_a", "a"},
-      {"LF alone: underscore later on the line is text", "a\n b_", "a\n b_"},
-      {"the LF of CR LF is not a line end of its own", "a\r\n\n_b", "a\r\nb"},
-      {"an LF after a comment that followed a CR", "\r/*x*/\n_b", "\r\n_b"},
+      {"an LF is no line end of its own (the loader gives it its CR)", "x;c\ny\r\nz\n_a",
+       "x\r\nz\n_a"},
       {"the two bytes after CR are skipped whatever they are", "a\rx_b", "ab"},
       {"a comment that leaves a continued line", "a;c\r\n_b", "ab"},
       {"comment brought up by a joined line", "a\r\n_;c\r\nb", "a\r\nb"},
@@ -65,62 +56,12 @@ TEST(CommentPassTest, Rules) {
   }
 }
 
-// The rules as they were before an LF alone ended a line: a ";" ran to the next CR,
-// and only a CR could be followed by a "_" line.
-void strip_comments_cr_only(std::string& t) {
-  using reference::at;
-  size_t i = 1;
-  while (at(t, i) != '\0') {
-    const char c = t[i];
-    if (c == ';') {
-      size_t j = i;
-      while (at(t, j) != '\r' && at(t, j) != '\0') ++j;
-      if (at(t, j) == '\r') {
-        t.erase(i, j - i);
-        continue;
-      }
-    } else if (c == '/' && at(t, i + 1) == '*') {
-      size_t j = i + 2;
-      while (at(t, j) != '\0' && !(at(t, j) == '*' && at(t, j + 1) == '/')) ++j;
-      if (at(t, j) == '*') {
-        t.erase(i, j + 2 - i);
-        continue;
-      }
-    } else if (c == '\r') {
-      size_t j = i + 2;
-      while (at(t, j) == ' ' || at(t, j) == '\t') ++j;
-      if (at(t, j) == '_') {
-        t.erase(i, j + 1 - i);
-        continue;
-      }
-    }
-    ++i;
-  }
-}
-
-// A text whose every LF follows a CR (a DOS file) comes out exactly as it did before
-// LF line ends were known.
-TEST(CommentPassTest, CrLfTextsAsBefore) {
-  const std::vector<std::string> tokens = {
-      "a", "bc", " ", "\t", ";", "/", "*", "/*", "*/", "\r", "\r\n", "_", "\r\n  _",
-      "pln ", "x;y", "\r\n\t_", "\r\n;c\r\n", "\r\n_;"};
-  std::mt19937 rng(866);
-  for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    int n = static_cast<int>(rng() % 40);
-    for (int i = 0; i < n; ++i) text += tokens[rng() % tokens.size()];
-    std::string before = nul_first(text);
-    strip_comments_cr_only(before);
-    ASSERT_EQ(strip(text), before) << "round " << round;
-  }
-}
-
 // The pass over pieces gives exactly what the literal rules give, however the text is
 // cut into pieces.
 TEST(CommentPassTest, SameAsTheLiteralRulesOnGeneratedTexts) {
   const std::vector<std::string> tokens = {
       "a", "bc", " ", "\t", ";", "/", "*", "/*", "*/", "\r", "\n", "\r\n", "_", "\r\n  _",
-      std::string(1, '\0'), "pln ", "x;y", "\r\n\t_", "\n _", "\n\t_"};
+      std::string(1, '\0'), "pln ", "x;y", "\r\n\t_", "\r\n;c\r\n", "\r\n_;"};
   std::mt19937 rng(1234);
   for (int round = 0; round < 3000; ++round) {
     std::string text;

@@ -28,7 +28,7 @@ struct LabelRead {
 
 // Reads a label whose ':' is at colon. The name: blanks and tabs skipped, then up to
 // the first terminator, trailing blanks and tabs dropped. The terminator is passed
-// over like a statement end: 2 bytes for CR (the CR LF pair) or NUL, 1 for LF or '&'.
+// over like a statement end: 2 bytes for CR (the CR LF pair) or NUL, 1 for '&'.
 // A ';' comment (normally gone after loading) runs to the line end. The text is never
 // written to.
 LabelRead read_label(const std::string& text, uint32_t colon) {
@@ -44,7 +44,7 @@ LabelRead read_label(const std::string& text, uint32_t colon) {
   while (end > r.name_start && is_blank(text[end - 1])) --end;
   r.name_length = end - r.name_start;
   if (p < len && text[p] == ';') {
-    while (p < len && text[p] != '\r' && text[p] != '\n') ++p;
+    while (p < len && text[p] != '\r') ++p;
   }
   // Past the end of the buffer the text reads as its final NUL.
   const char term = p < len ? text[p] : '\0';
@@ -78,9 +78,9 @@ uint32_t LocationTable::build(const SourceTable& sources) {
     const std::string& text = sources.entries[k].bytes;
     const uint32_t len = static_cast<uint32_t>(text.size());
     if (len <= 1) continue;
-    // Position 0 is the buffer's leading NUL: a line begins at 1. A line holds a
-    // label when its first byte other than blanks and tabs is ':'; any other line is
-    // passed over to its LF.
+    // Position 0 is the buffer's leading NUL: a line begins at 1 and after each LF (of
+    // a CR LF line end; a CR alone begins no line). A line holds a label when its
+    // first byte other than blanks and tabs is ':'; any other line is passed over.
     const char* data = text.data();
     uint32_t pos = 1;
     while (pos < len) {

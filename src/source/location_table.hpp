@@ -28,11 +28,12 @@ struct Location {
 class LocationTable final : public LocationNames {
  public:
   // Scans every loaded text for labels (a ':' that is the first character of a line
-  // other than blanks and tabs) and fills the table; returns the index of the last
-  // label named `common` (any case), or count() when there is none. A label's name
-  // runs to the first '&', CR, LF, NUL or ';', trimmed of blanks and tabs; after a
-  // label the scan goes on just past its terminator (2 bytes for CR or NUL, 1 for LF or
-  // '&', never beyond the text's end), so `:a&:b` defines two locations. The table
+  // other than blanks and tabs; a line begins after an LF) and fills the table;
+  // returns the index of the last label named `common` (any case), or count() when
+  // there is none. A label's name runs to the first '&', CR, NUL or ';', trimmed of
+  // blanks and tabs; after a label the scan goes on just past its terminator (2 bytes
+  // for CR or NUL, 1 for '&', never beyond the text's end), so `:a&:b` defines two
+  // locations. The table
   // refers to the texts of sources from then on.
   uint32_t build(const SourceTable& sources);
 

@@ -48,7 +48,6 @@ TEST(LocationTable, FindsLabelsAndWhereTheirStatementsBegin) {
       {"two labels on one line", ":a&:b\r\nX", {"a", "b"}, {":b\r\nX", "X"}},
       {"'&' right after the name is passed over by one byte", ":a&pln x\r\n", {"a"},
        {"pln x\r\n"}},
-      {"LF line ends", ":a\npln 1\n:b\npln 2\n", {"a", "b"}, {"pln 1\n:b\npln 2\n", "pln 2\n"}},
       {"a CR alone begins no line", "pln x\r:no\r\n", {}, {}},
       {"empty name", ":\r\nz", {""}, {"z"}},
       {"a label at the very end of the text", "x\r\n:last", {"last"}, {""}},

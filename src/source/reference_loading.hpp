@@ -25,8 +25,8 @@ inline void strip_comments(std::string& t) {
     const char c = t[i];
     if (c == ';') {
       size_t j = i;
-      while (at(t, j) != '\r' && at(t, j) != '\n' && at(t, j) != '\0') ++j;
-      if (at(t, j) != '\0') {
+      while (at(t, j) != '\r' && at(t, j) != '\0') ++j;
+      if (at(t, j) == '\r') {
         t.erase(i, j - i);
         continue;
       }
@@ -39,13 +39,6 @@ inline void strip_comments(std::string& t) {
       }
     } else if (c == '\r') {
       size_t j = i + 2;
-      while (at(t, j) == ' ' || at(t, j) == '\t') ++j;
-      if (at(t, j) == '_') {
-        t.erase(i, j + 1 - i);
-        continue;
-      }
-    } else if (c == '\n' && t[i - 1] != '\r') {
-      size_t j = i + 1;
       while (at(t, j) == ' ' || at(t, j) == '\t') ++j;
       if (at(t, j) == '_') {
         t.erase(i, j + 1 - i);
