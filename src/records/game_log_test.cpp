@@ -100,6 +100,18 @@ TEST(GameLog, RecordsShownTextMenusAndTheTimePlayed) {
   }
 }
 
+// A UTF-8 quest's log shows ¶, § and • as those characters, as the screen does.
+TEST(GameLog, PilcrowSectionAndBulletInAUtf8Log) {
+  LogWorld w;
+  const int64_t start = w.platform.now;
+  ASSERT_TRUE(w.log.open_game_log(Charset::Utf8));
+  w.log.log_text("\x14 1 \x15 2 \x07 3");
+  w.log.log_line_end();
+  w.log.close_game_log();
+  EXPECT_EQ(w.file("GAME.000"), head(start) + "\u00B6 1 \u00A7 2 \u2022 3\r\n" +
+                                    time_stamp(start) + "\r\n0 sec(s).\r\n");
+}
+
 TEST(GameLog, NoLogWhenEveryNumberIsTaken) {
   LogWorld w;
   for (int i = 0; i <= 999; ++i) {

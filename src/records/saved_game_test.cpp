@@ -16,6 +16,7 @@
 #include "platform/cp866.hpp"
 #include "platform/fake_platform.hpp"
 #include "platform/memory_file_system.hpp"
+#include "source/code_page.hpp"
 #include "source/location_table.hpp"
 
 namespace zok {
@@ -266,6 +267,32 @@ TEST(SavedGame, CharactersTheCodePageLacks) {
       EXPECT_NE(file.find("instr s=a=b\r\n;"), std::string::npos);
       EXPECT_EQ(file.find("x-y=1"), std::string::npos);
     }
+  }
+}
+
+// The PC glyphs a quest holds for ¶, § and • are written as those characters where the
+// file's code page has them, and read back to the same bytes: nothing is lost.
+TEST(SavedGame, PilcrowSectionAndBullet) {
+  struct Case {
+    Charset charset;
+    std::string in_file;  // the value as the file holds it
+  };
+  const std::vector<Case> cases = {
+      {Charset::Utf8, "\u00B6 \u00A7 \u2022"},
+      // kDosToWin keeps the control byte of the bullet as it is.
+      {Charset::Windows1251, "\xB6 \xA7 \x07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.charset));
+    Game g;
+    g.charset = c.charset;
+    g.text("s", "\x14 \x15 \x07");
+    ASSERT_TRUE(g.save());
+    EXPECT_TRUE(g.lost.empty());
+    std::string file = *g.files.find("GAME.qsv");
+    EXPECT_NE(file.find("instr s=" + c.in_file + "\r\n"), std::string::npos);
+    EXPECT_EQ(file_text_to_cp866(file, c.charset), 0u);
+    EXPECT_NE(file.find("instr s=\x14 \x15 \x07\r\n"), std::string::npos);
   }
 }
 

@@ -77,6 +77,12 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The PC glyphs of •, ¶ and § that quest texts hold for those characters (Windows-1251
+// 95, B6 and A7 become them, and so do the characters in a UTF-8 file).
+constexpr uint8_t kBulletGlyph = 0x07;
+constexpr uint8_t kPilcrowGlyph = 0x14;
+constexpr uint8_t kSectionGlyph = 0x15;
+
 // Characters to bytes of one code page's upper half, sorted for a binary search.
 using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 128>;
 
@@ -225,8 +231,14 @@ uint8_t cp866_for_char(char32_t ch, bool* substituted) {
   if (ch >= 0x0410 && ch <= 0x043F) return static_cast<uint8_t>(0x80 + (ch - 0x0410));
   if (ch >= 0x0440 && ch <= 0x044F) return static_cast<uint8_t>(0xE0 + (ch - 0x0440));
   if (auto b = find_reverse(cp866_reverse(), ch)) return *b;
+  if (auto w = find_reverse(win1251_reverse(), ch)) {
+    const uint8_t b = kWinToDos[*w];
+    // ¶, § and the bullet become the PC glyphs below 0x20 that show them as they are:
+    // nothing is lost.
+    if (substituted && cp866_to_unicode(b) != ch) *substituted = true;
+    return b;
+  }
   if (substituted) *substituted = true;
-  if (auto w = find_reverse(win1251_reverse(), ch)) return kWinToDos[*w];
   return '_';
 }
 
@@ -302,9 +314,6 @@ std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset
     }
     bool substituted = !ch;
     const uint8_t replacement = ch ? cp866_for_char(*ch, &substituted) : '_';
-    // The PC glyphs below 0x20 (the pilcrow, the section sign, the bullet) stand in for
-    // themselves: the screen shows what the file holds.
-    if (substituted && ch && cp866_to_unicode(replacement) == *ch) substituted = false;
     if (substituted) found.push_back({i, line, ch.value_or(0), b, utf8 && !ch, replacement});
     i += length;
   }
@@ -321,10 +330,10 @@ std::string cp866_to_file_text(std::string_view cp866, Charset charset) {
   out.reserve(cp866.size() * 2);
   for (char c : cp866) {
     const auto b = static_cast<uint8_t>(c);
-    if (b < 0x80) {
-      out.push_back(c);
-    } else {
+    if (b >= 0x80 || b == kBulletGlyph || b == kPilcrowGlyph || b == kSectionGlyph) {
       append_utf8(out, cp866_to_unicode(b));
+    } else {
+      out.push_back(c);
     }
   }
   return out;

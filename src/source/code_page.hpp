@@ -48,7 +48,8 @@ Charset file_charset(std::string_view bytes, std::optional<Charset> forced);
 // The CP866 byte for a character: ASCII and the characters of CP866's upper half as
 // themselves; a character CP866 lacks becomes the substitute kWinToDos gives it when
 // Windows-1251 has it (a dash for the em dash, quotes for «»), else "_" (*substituted
-// is then set).
+// is then set). ¶, § and • become the PC glyphs that show them (0x14, 0x15, 0x07),
+// which substitutes nothing.
 uint8_t cp866_for_char(char32_t ch, bool* substituted);
 
 // A file's bytes in `charset` as CP866, in place: Windows-1251 through kWinToDos, CP866
@@ -71,14 +72,15 @@ struct LackingCharacter {
 
 // The characters CP866 lacks in a file's bytes (before conversion) in `charset`, in
 // order, as file_text_to_cp866 replaces them: in Windows-1251 and UTF-8 every
-// character it substitutes and every malformed UTF-8 byte; none in a CP866 file. A
-// character whose substitute is shown as that very character (¶ § •, PC glyphs below
-// 0x20) is not among them.
+// character cp866_for_char substitutes and every malformed UTF-8 byte; none in a
+// CP866 file (¶ § • are not among them: their PC glyphs show them as they are).
 std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset charset);
 
 // CP866 text as a file in `charset` holds it: Windows-1251 through kDosToWin, CP866 as
-// it is, UTF-8 with ASCII (control bytes included) as itself and the upper half as its
-// characters. Line ends are not touched.
+// it is, UTF-8 with the upper half as its characters, the PC glyphs of •, ¶ and § (07,
+// 14, 15) as those characters, and the rest of ASCII (other control bytes included) as
+// itself; file_text_to_cp866 reads each back to the byte it came from. Line ends are
+// not touched.
 std::string cp866_to_file_text(std::string_view cp866, Charset charset);
 
 // UTF-8 text as Windows-1251: each character Windows-1251 has as its byte, one only

@@ -246,6 +246,8 @@ TEST(CodePageTest, ReadingUtf8Files) {
       {"an em dash becomes the table's dash, on line 2", "a\r\nb \u2014 c", "a\r\nb - c", 2},
       {"quotes and the ellipsis", "\u00ABa\u00BB\u2026", "<a>:", 1},
       {"the euro sign is Windows-1251's but not CP866's", "\u20AC", "_", 1},
+      {"\u00B6 \u00A7 \u2022 are the PC glyphs that show them: nothing is substituted",
+       "\u00B6\u00A7\u2022", "\x14\x15\x07", 0},
       {"a character of neither code page", "x\nx\nx\U0001F600", "x\nx\nx_", 3},
       {"the first of several counts", "\n\n\u2014\n\u2014", "\n\n-\n-", 3},
       {"a malformed byte", "a\nb\xFF", "a\nb_", 2},
@@ -264,14 +266,29 @@ TEST(CodePageTest, ReadingUtf8Files) {
 }
 
 // Every CP866 byte goes to UTF-8 and comes back; above 7F it is the character the
-// system's CP866 table gives, below it the byte itself.
+// system's CP866 table gives, the PC glyphs of the bullet, the pilcrow and the section
+// sign are those characters (as a Windows-1251 file holds the last two), any other
+// byte below 80 is itself.
 TEST(CodePageTest, WritingUtf8FilesRoundTrips) {
   std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string expected;
+  for (int b = 0; b < 256; ++b) {
+    all.push_back(static_cast<char>(b));
+    if (b == 0x07) {
+      expected += "\u2022";
+    } else if (b == 0x14) {
+      expected += "\u00B6";
+    } else if (b == 0x15) {
+      expected += "\u00A7";
+    } else {
+      std::optional<std::string> system =
+          system_convert("CP866", "UTF-8", std::string(1, static_cast<char>(b)));
+      ASSERT_TRUE(system);
+      expected += *system;
+    }
+  }
   std::string utf8 = cp866_to_file_text(all, Charset::Utf8);
-  std::optional<std::string> system = system_convert("CP866", "UTF-8", all);
-  ASSERT_TRUE(system);
-  EXPECT_EQ(utf8, *system);
+  EXPECT_EQ(utf8, expected);
   EXPECT_TRUE(looks_like_utf8(utf8));
   std::string back = utf8;
   EXPECT_EQ(file_text_to_cp866(back, Charset::Utf8), 0u);
