@@ -298,10 +298,15 @@ std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset
   const bool utf8 = charset == Charset::Utf8;
   size_t i = utf8 && bytes.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   uint32_t line = 1;
+  size_t column = 0;
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      if (b == '\n') ++line;
+      ++column;
+      if (b == '\n') {
+        ++line;
+        column = 0;
+      }
       ++i;
       continue;
     }
@@ -314,7 +319,8 @@ std::vector<LackingCharacter> lacking_characters(std::string_view bytes, Charset
     }
     bool substituted = !ch;
     const uint8_t replacement = ch ? cp866_for_char(*ch, &substituted) : '_';
-    if (substituted) found.push_back({i, line, ch.value_or(0), b, utf8 && !ch, replacement});
+    if (substituted) found.push_back({line, column, ch.value_or(0), b, utf8 && !ch, replacement});
+    ++column;
     i += length;
   }
   return found;

@@ -62,8 +62,8 @@ uint32_t file_text_to_cp866(std::string& bytes, Charset charset);
 // A character of a file that CP866 has no place for: reading the file puts a
 // look-alike (or "_") in its place.
 struct LackingCharacter {
-  size_t offset = 0;        // in the file's bytes
   uint32_t line = 0;        // from 1, counted by LF
+  size_t column = 0;        // the characters before it on its line (0 for the first)
   char32_t character = 0;   // 0 for bytes that are no character (1251's 98, bad UTF-8)
   uint8_t byte = 0;         // the file's first byte of it
   bool malformed = false;   // bytes of a UTF-8 file that are no UTF-8

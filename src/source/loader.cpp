@@ -168,8 +168,9 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
         ++map.lossy.back().count;
         continue;
       }
-      map.lossy.push_back({SourcePlace{file, c.line, c.offset}, c.character, c.byte, c.malformed,
-                           c.replacement, 1});
+      // The line's bytes as read are one a character, whatever the file held.
+      const SourcePlace place{file, c.line, map.line_start(file, c.line) + c.column};
+      map.lossy.push_back({place, c.character, c.byte, c.malformed, c.replacement, 1});
     }
   };
   ids[&quest] = map.add_file(path, quest);

@@ -727,6 +727,25 @@ TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins
   EXPECT_EQ(map.lossy[0].place.line, 9u);
   EXPECT_EQ(map.lossy[0].character, U'\u20AC');
   EXPECT_EQ(map.lossy[0].count, 3u);
+  EXPECT_EQ(map.lossy[0].place.offset, files.find("q/quest.qst")->find('\x88'));
+}
+
+// A character CP866 lacks is placed where it stands in the text as read, as every
+// other place is: the same in a quest's LF and UTF-8 twins, so that --check puts the
+// findings of a line in the same order.
+TEST_F(LoaderTest, TheSourceMapPlacesLackingCharactersInTheTextAsRead) {
+  const std::vector<std::string> twins = {
+      cp1251("pln a\r\npln Ёж ") + "\x97 b\r\n", cp1251("pln a\npln Ёж ") + "\x97 b\n",
+      "pln a\npln Ёж — b\n", "\xEF\xBB\xBFpln a\r\npln Ёж — b\r\n"};
+  for (const std::string& quest : twins) {
+    SCOPED_TRACE(quest);
+    files.add_file("quest.qst", quest);
+    SourceMap map;
+    ASSERT_EQ(load("quest.qst", &map), kLoaded);
+    ASSERT_EQ(map.lossy.size(), 1u);
+    EXPECT_EQ(map.lossy[0].place.line, 2u);
+    EXPECT_EQ(map.lossy[0].place.offset, map.locate(static_cast<uint32_t>(text().find('-'))).offset);
+  }
 }
 
 TEST_F(LoaderTest, TheSourceMapOfNestedAndRefusedIncludes) {

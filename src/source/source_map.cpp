@@ -27,6 +27,12 @@ uint32_t SourceMap::line_of(uint32_t file, size_t offset) const {
   return static_cast<uint32_t>(it - starts.begin());
 }
 
+size_t SourceMap::line_start(uint32_t file, uint32_t line) const {
+  if (file >= files_.size() || line == 0) return 0;
+  const std::vector<size_t>& starts = files_[file].line_starts;
+  return starts[std::min<size_t>(line, starts.size()) - 1];
+}
+
 SourcePlace SourceMap::locate(uint32_t pos) const {
   auto it = std::upper_bound(runs_.begin(), runs_.end(), pos,
                              [](uint32_t p, const Run& r) { return p < r.pos; });

@@ -66,6 +66,8 @@ class SourceMap {
   SourcePlace locate(uint32_t pos) const;
   // The file's line that holds byte `offset` of its text.
   uint32_t line_of(uint32_t file, size_t offset) const;
+  // The offset in its text where line `line` (from 1) of a file begins.
+  size_t line_start(uint32_t file, uint32_t line) const;
   uint32_t file_count() const { return static_cast<uint32_t>(files_.size()); }
   // The name a file goes by in reports: the quest's path as given, an included file's
   // path as it was found (UTF-8).
