@@ -6,6 +6,10 @@
 #                                   shows with the transcript under it; compare every
 #                                   picture in the tree with a fresh one
 #   doc_examples.sh pictures PROG   write the pictures anew (make screenshots)
+#   doc_examples.sh extract DIR     write every example as a folder DIR/NAME holding
+#                                   its files as play gets them and its command line
+#                                   in a file args, one argument a line (as an
+#                                   end-to-end case has it; the twin test plays them)
 #
 # An example is a set of fenced blocks whose info string names it:
 #   ```qst NAME         the quest, written as NAME.qst (Windows-1251, CR LF line ends)
@@ -28,11 +32,16 @@
 set -u
 mode=${1:-}
 prog=${2:-}
-if [ "$mode" != check ] && [ "$mode" != pictures ] || [ -z "$prog" ]; then
-  echo "usage: $0 check|pictures PROG" >&2
+if [ "$mode" != check ] && [ "$mode" != pictures ] && [ "$mode" != extract ] || [ -z "$prog" ]; then
+  echo "usage: $0 check|pictures PROG | $0 extract DIR" >&2
   exit 2
 fi
-prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
+if [ "$mode" = extract ]; then
+  mkdir -p "$prog" || exit 1
+  out_dir=$(cd "$prog" && pwd)
+else
+  prog=$(cd "$(dirname "$prog")" && pwd)/$(basename "$prog")
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 guide=$root/docs/language.md
 work=$(mktemp -d)
@@ -76,15 +85,11 @@ to_quest_file() {
 # A file the program wrote, as the guide shows it.
 from_quest_file() { iconv -f CP1251 -t UTF-8 "$1" | tr -d '\r'; }
 
-# Plays example $1 in $work/play/$1 (extra arguments after it); standard output to
-# out.txt, standard error to err.txt, the exit status to status.
-play_example() {
-  local name=$1
-  shift
+# The files of example $1, as play gets them, into folder $2; its command line (after
+# zok_dos) into the array args.
+example_files() {
+  local name=$1 run=$2
   local ex=$work/examples/$name
-  local run=$work/play/$name
-  rm -rf "$run"
-  mkdir -p "$run"
   local f
   for f in "$ex"/files/*; do
     case $f in
@@ -92,7 +97,7 @@ play_example() {
       *) cp "$f" "$run/" ;;
     esac
   done
-  local args=(--keys="$name.keys" "$name.qst")
+  args=(--keys="$name.keys" "$name.qst")
   if [ -f "$ex/sh" ]; then
     local line
     line=$(cat "$ex/sh")
@@ -101,6 +106,18 @@ play_example() {
       *) echo "$name: the sh block is one line that starts with zok_dos"; return 1 ;;
     esac
   fi
+}
+
+# Plays example $1 in $work/play/$1 (extra arguments after it); standard output to
+# out.txt, standard error to err.txt, the exit status to status.
+play_example() {
+  local name=$1
+  shift
+  local run=$work/play/$name
+  rm -rf "$run"
+  mkdir -p "$run"
+  local args
+  example_files "$name" "$run" || return 1
   (cd "$run" && "$prog" "${args[@]}" "$@" >out.txt 2>err.txt </dev/null; echo $? >status)
 }
 
@@ -183,6 +200,16 @@ make_pictures() {
 }
 
 failed=0
+if [ "$mode" = extract ]; then
+  for ex in "$work"/examples/*/; do
+    name=$(basename "$ex")
+    rm -rf "${out_dir:?}/$name"
+    mkdir -p "$out_dir/$name"
+    example_files "$name" "$out_dir/$name" || failed=1
+    printf '%s\n' "${args[@]}" >"$out_dir/$name/args"
+  done
+  exit $failed
+fi
 if [ "$mode" = pictures ]; then
   make_pictures "$work/new" || exit 1
   (cd "$work/new" && find docs -name '*.svg') | while read -r path; do
