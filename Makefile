@@ -91,7 +91,7 @@ web-serve: web
 fuzz:
 	@./tools/install-deps.sh fuzz
 	CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game
+	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game zok_fuzz_twins
 
 # `make screenshots` writes the pictures of the documentation anew with the program:
 # docs/images/quest.svg (the README's, played from docs/images/quest.keys) and the

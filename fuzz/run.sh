@@ -2,8 +2,8 @@
 # Runs the fuzz targets built by `make fuzz` (or any build of fuzz/CMakeLists.txt).
 #
 #   fuzz/run.sh BUILD_DIR TARGET SECONDS [libFuzzer options]
-#       fuzzes TARGET (load, front_end, game) for SECONDS, starting from the committed
-#       corpus fuzz/corpus/TARGET; new inputs go to BUILD_DIR/work/TARGET, inputs that
+#       fuzzes TARGET (load, front_end, game, twins) for SECONDS, starting from the
+#       committed corpus fuzz/corpus/TARGET (for twins, fuzz/corpus/game too); new inputs go to BUILD_DIR/work/TARGET, inputs that
 #       find a fault to BUILD_DIR/artifacts/TARGET/, the log to BUILD_DIR/TARGET.log.
 #   fuzz/run.sh BUILD_DIR merge TARGET
 #       minimises the committed corpus together with BUILD_DIR/work/TARGET into a new
@@ -21,7 +21,7 @@ common=(-rss_limit_mb=2048 -timeout=10 -max_len=8192)
 if [ "${2:-}" = merge ]; then
   target=${3:?target}
   bin="$build/zok_fuzz_$target"
-  mkdir -p "$build/work/$target"
+  mkdir -p "$build/work/$target" "$root/fuzz/corpus/$target"
   fresh=$(mktemp -d)
   "$bin" -merge=1 -use_counters=0 "${common[@]}" "$fresh" "$root/fuzz/corpus/$target" "$build/work/$target" \
     2>&1 | tail -3
@@ -40,6 +40,8 @@ bin="$build/zok_fuzz_$target"
 mkdir -p "$build/work/$target" "$build/artifacts/$target"
 seeds=()
 [ -d "$root/fuzz/corpus/$target" ] && seeds+=("$root/fuzz/corpus/$target")
+# The twins target takes whole games as the game target does, and more.
+[ "$target" = twins ] && seeds+=("$root/fuzz/corpus/game")
 [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
 # Sanitizer reports end the run; leaks are reported too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
