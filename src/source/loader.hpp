@@ -95,10 +95,11 @@ class QuestLoader {
 
   // The bytes of a quest file or include as CP866 with CR LF line ends: unscrambled
   // with option c, converted from its character set (the options' one, else judged
-  // from the bytes by file_charset), every LF given its CR (settle_line_ends). When a UTF-8 file holds characters CP866 lacks, the first one's line
-  // is reported on the screen with name_cp866 (report_substitution). Returns the
-  // character set the file was read in. *lacking (when given) gets every character
-  // the conversion had no place for.
+  // from the bytes by file_charset), every LF given its CR (settle_line_ends). When a
+  // UTF-8 file holds characters CP866 lacks, the first one's line is reported on the
+  // screen with name_cp866 (report_substitution). Returns the character set the file
+  // was read in. *lacking (when given) gets every character the conversion had no
+  // place for.
   Charset prepare_bytes(std::string& data, std::string_view name_cp866,
                         std::vector<LackingCharacter>* lacking = nullptr);
   // Writes "NAME:LINE: предупреждение: ..." in the error colour: characters of a UTF-8
