@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the layering probes: a check "TARGET:HEADER" must fail to compile because
-# HEADER is not found; a check "TARGET" must compile.
+# HEADER is not found; a check "TARGET" must compile. Each probe is built on its own,
+# so that the result does not hang on how a build tool goes on after a failure.
 # Usage: check.sh CMAKE BUILD_DIR CHECK...
 set -u
 cmake=$1
@@ -20,18 +21,19 @@ if ! out=$("$cmake" --build "$build" --target "${controls[@]}" 2>&1); then
   failed=1
 fi
 
-# The probes, in one build that goes on after failures: each must fail on its header.
-targets=()
-for check in "${probes[@]}"; do targets+=("${check%%:*}"); done
-out=$("$cmake" --build "$build" --target "${targets[@]}" -- -k 2>&1)
+# The probes, one build each: each must fail, and on its header.
 for check in "${probes[@]}"; do
   target=${check%%:*}
   header=${check#*:}
   source=${target#zok_layer_}.cpp
-  if echo "$out" | grep -F "$source" | grep -F "$header" | grep -qE "No such file|file not found"; then
+  if out=$("$cmake" --build "$build" --target "$target" 2>&1); then
+    echo "FAIL $target: $header is reachable from a library below it"
+    failed=1
+  elif echo "$out" | grep -F "$source" | grep -F "$header" | grep -qE "No such file|file not found"; then
     echo "PASS $target cannot see $header"
   else
-    echo "FAIL $target: $header is reachable from a library below it"
+    echo "FAIL $target did not fail on $header:"
+    echo "$out" | grep -E "error" | head -5
     failed=1
   fi
 done

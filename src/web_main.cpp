@@ -1,4 +1,4 @@
-// zok_dos in a browser: the browser build's entry, as src/main.cpp is the native one.
+// zok_dos in a browser: the browser build's entry, beside src/main.cpp, the native one.
 // The page calls zok_web_run with a command line, a list of arguments; the run waits
 // for keys by suspending, so the page gets its exit status through a promise.
 #include <cstdlib>
