@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "fuzz/fuzz_input.hpp"
+#include "interp/console_output.hpp"
 #include "lang/front_end_test_support.hpp"
 
 namespace zok::fuzz {
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int kMaxStatements = 64;
 
-void check_records(const testing::FrontEnd& fe) {
+void check_records(const testing::FrontEndBench& fe) {
   const Statement& st = fe.st;
   if (st.record_count > kMaxRecords) broken("at most 254 records");
   if (st.span.end > fe.length) broken("a statement ends inside its text");
@@ -33,7 +35,7 @@ void check_records(const testing::FrontEnd& fe) {
 }
 
 // What the executor does with the analysed statement, as far as the front end goes.
-void carry_out(testing::FrontEnd& fe) {
+void carry_out(testing::FrontEndBench& fe, Console& console) {
   const Statement& a = fe.st;
   if (a.record_count == 0) return;
   const LineRecord& r0 = a.records[0];
@@ -54,16 +56,20 @@ void carry_out(testing::FrontEnd& fe) {
       fe.evaluate(index);
       if (index >= a.record_count) broken("evaluation ends at one of the statement's records");
     } else if (r0.subtype <= KwPln && a.record_count >= 2) {
-      fe.console.print_text(a.text_of(a.records[1]));
-      if (r0.subtype == KwPln || r0.subtype == KwPrintln) fe.console.end_line();
+      console.print_text(a.text_of(a.records[1]));
+      if (r0.subtype == KwPln || r0.subtype == KwPrintln) console.end_line();
     }
   }
 }
 
 void run(const uint8_t* data, size_t size) {
   if (size < 1) return;
-  testing::FrontEnd fe;
-  fe.console.set_trace(data[0] & 1);
+  testing::FrontEndBench fe;
+  // What the front end says is shown on a console, as in play.
+  Console console(fe.platform, fe.store);
+  ConsoleOutput shown(console);
+  fe.output.also = &shown;
+  fe.trace = data[0] & 1;
   fe.set("x", 5);
   fe.set("gold", 2.5);
   fe.set("big", 1e300);
@@ -89,7 +95,7 @@ void run(const uint8_t* data, size_t size) {
     }
     fe.analyse();
     check_records(fe);
-    carry_out(fe);
+    carry_out(fe, console);
 
     if (copy) {
       // Back to the text after the statement, as the executor goes back.

@@ -8,7 +8,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "console/console.hpp"
 #include "lang/analyser.hpp"
 #include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
@@ -19,15 +18,14 @@
 #include "source/location_table.hpp"
 #include "source/source_map.hpp"
 #include "source/source_table.hpp"
-#include "state/variable_store.hpp"
 
 namespace zok {
 
 namespace {
 
-// A platform for reading a quest without playing it: no keys, no time, nothing shown
-// (the loader's notices on the screen say per name what the source map says per
-// place), the error output's lines kept.
+// A platform for the loader, which reads a quest without playing it: no keys, no time,
+// nothing shown (the loader's notices on the screen say per name what the source map
+// says per place), the error output's lines kept. The analysis needs none.
 class QuietPlatform : public Platform {
  public:
   std::vector<std::string> reports;
@@ -220,10 +218,8 @@ class Checker {
   SourceTable sources_;
   SourceMap map_;
   LocationTable locations_;
-  VariableStore store_{locations_};
-  Console console_{platform_, store_};
-  StatementCache cache_;
-  Analyser analyser_{console_, cache_};
+  StatementCache cache_;  // never designated: the checker reads each statement once
+  Analyser analyser_{cache_};
 
   const char* t_ = nullptr;
   uint32_t n_ = 0;

@@ -12,13 +12,12 @@ Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options,
       restore_next_(options.play.restore_at_start),
       store_(locations_),
       console_(platform, store_),
-      analyser_(console_, cache_),
-      evaluator_(console_, store_, platform, seed, &cache_),
-      substituter_(analyser_, evaluator_, store_, cache_),
+      output_(console_),
+      front_end_(output_, store_, platform, seed),
       loader_(options.source, files, platform, container_, sources_),
       log_(options.play.write_log, options.paths, files, platform),
       executor_(ExecutorParts{platform, files, options.paths, quest_, sources_, locations_, store_,
-                              console_, analyser_, evaluator_, substituter_, cache_, calls_,
+                              console_, front_end_, calls_,
                               container_}) {
   store_.set_style_hook(&console_);
   console_.set_log(&log_);

@@ -10,10 +10,9 @@
 #include "console/console.hpp"
 #include "options/run_options.hpp"
 #include "interp/call_stack.hpp"
+#include "interp/console_output.hpp"
 #include "interp/executor.hpp"
-#include "lang/analyser.hpp"
-#include "lang/evaluator.hpp"
-#include "lang/substitution.hpp"
+#include "lang/front_end.hpp"
 #include "platform/platform.hpp"
 #include "records/game_log.hpp"
 #include "source/container.hpp"
@@ -57,10 +56,8 @@ class Engine {
   LocationTable locations_;
   VariableStore store_;
   Console console_;
-  StatementCache cache_;
-  Analyser analyser_;
-  Evaluator evaluator_;
-  Substituter substituter_;
+  ConsoleOutput output_;  // the front end's output, on the console
+  FrontEnd front_end_;
   CallStack calls_;
   Container container_;
   QuestLoader loader_;

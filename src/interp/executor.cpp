@@ -18,10 +18,11 @@ Executor::Executor(const ExecutorParts& p)
       locations_(p.locations),
       store_(p.store),
       console_(p.console),
-      analyser_(p.analyser),
-      evaluator_(p.evaluator),
-      subst_(p.substituter),
-      cache_(p.cache),
+      front_end_(p.front_end),
+      analyser_(p.front_end.analyser()),
+      evaluator_(p.front_end.evaluator()),
+      subst_(p.front_end.substituter()),
+      cache_(p.front_end.cache()),
       calls_(p.calls),
       container_(p.container) {}
 
@@ -58,7 +59,7 @@ void Executor::open_text(TextSource source, uint32_t pos) {
 void Executor::enter_statement() {
   reader_.statement_start = reader_.pos;
   if (subst_.substitute(reader_.text, reader_.length, reader_.pos, reader_.else_state,
-                        console_.tracing())) {
+                        trace_output())) {
     reader_.in_copy = true;
     reader_.text = subst_.copy_text();
     reader_.length = subst_.copy_length();
@@ -247,13 +248,13 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
         mode.kind = reader_.in_copy ? TextKind::Copy : TextKind::Text;
         mode.else_state = reader_.else_state;
         mode.leave_spaces = leave_spaces();
-        mode.trace = trace;
+        mode.trace = trace ? &front_end_.output() : nullptr;
         analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
       }
       reader_.pos = statement_.next_pos;
       reader_.else_state = statement_.else_state;
       if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
-      if (statement_.error != 0) analyser_.report_error(statement_.error);
+      if (statement_.error != 0) front_end_.report_error(statement_.error);
       run.keyword = -1;
       uint32_t result = 0;
       Flow flow = dispatch(run, result);

@@ -11,10 +11,7 @@
 
 #include "console/console.hpp"
 #include "interp/call_stack.hpp"
-#include "lang/analyser.hpp"
-#include "lang/evaluator.hpp"
-#include "lang/statement_cache.hpp"
-#include "lang/substitution.hpp"
+#include "lang/front_end.hpp"
 #include "options/run_options.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
@@ -35,10 +32,7 @@ struct ExecutorParts {
   LocationTable& locations;
   VariableStore& store;
   Console& console;
-  Analyser& analyser;
-  Evaluator& evaluator;
-  Substituter& substituter;
-  StatementCache& cache;
+  FrontEnd& front_end;  // its output shows the error lines of the statements run
   CallStack& calls;
   Container& container;
 };
@@ -112,6 +106,8 @@ class Executor {
   // Reads `source` from `pos` on (the quest text is designated to the statement cache:
   // it never changes once loaded).
   void open_text(TextSource source, uint32_t pos);
+  // Where the trace of option d goes while it is on (nullptr while it is off).
+  FrontEndOutput* trace_output() { return console_.tracing() ? &front_end_.output() : nullptr; }
   // The statement at the reader: substituted into a copy when it holds a #...$.
   void enter_statement();
   void leave_statement_copy();
@@ -169,6 +165,7 @@ class Executor {
   LocationTable& locations_;
   VariableStore& store_;
   Console& console_;
+  FrontEnd& front_end_;
   Analyser& analyser_;
   Evaluator& evaluator_;
   Substituter& subst_;

@@ -29,7 +29,7 @@ namespace {
 TEST(Allocation, StatementsWithoutSubstitutionAllocateNothing) {
   for (bool cached : {false, true}) {
     SCOPED_TRACE(cached ? "from the statement cache" : "analysed each time");
-    testing::FrontEnd fe;
+    testing::FrontEndBench fe;
     fe.set("gold", 5);
     fe.set_item("knife", 3);
     fe.set_text("name", "Bob");

@@ -20,8 +20,6 @@ static_assert(sizeof(kTokenTable) - 1 == 27);
 constexpr std::array<const char*, 6> kKindNames = {"text", "keyword", "number",
                                                    "expr_part", "label", "let"};
 
-constexpr uint8_t kAttrHeading = 15;
-
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The separator code of a byte (a NUL already read as CR): a blank or tab only in
@@ -98,16 +96,14 @@ inline std::string_view word_operator(int code) {
 // takes to cut one statement into records. Nothing of it outlives the analysis.
 class Scanner {
  public:
-  Scanner(const char* text, uint32_t length, const AnalyseMode& mode, Statement& out,
-          Console& console)
+  Scanner(const char* text, uint32_t length, const AnalyseMode& mode, Statement& out)
       : t_(text),
         n_(length),
         kind_(mode.kind),
         else_state_(mode.else_state == ElseState::Holding ? ScanElse::Holding : ScanElse::None),
         leave_spaces_(mode.leave_spaces),
         trace_(mode.trace),
-        out_(out),
-        console_(console) {}
+        out_(out) {}
 
   // Analyses the statement at span.start; afterwards pos() is the next statement's
   // start and the records, the else state and the error are in the statement.
@@ -147,9 +143,8 @@ class Scanner {
   enum class ScanElse : uint8_t { None, Holding, Skipping };
   ScanElse else_state_;
   const bool leave_spaces_;
-  const bool trace_;
+  FrontEndOutput* const trace_;  // option d: where the analysis is shown, or nullptr
   Statement& out_;
-  Console& console_;
 
   uint32_t pos_ = 0;
   // The terminator at pos_ as check_statement_end found it (see StatementEnd).
@@ -533,13 +528,13 @@ int Scanner::check_arguments() const {
 }
 
 void Scanner::run(StatementSpan& span) {
-  if (trace_) console_.write_direct("GW>", kAttrHeading);
+  if (trace_) trace_->trace("GW>", TraceStyle::Heading);
 
   span_ = &span;
   analyse_statement(span);
   span_ = nullptr;
 
-  if (trace_) console_.write_direct("\r\n", console_.styles().trace);
+  if (trace_) trace_->trace("\r\n", TraceStyle::Body);
 
   // A holding `if` lasts to the end of its line in the text.
   if (kind_ == TextKind::Text && stmt_ended_) end_else_at_line_end();
@@ -567,19 +562,18 @@ void Scanner::trace_token(const LineRecord& record) {
   line.append("|{");
   line.append(std::to_string(record.delim));
   line.append("}");
-  console_.write_direct(line, console_.styles().trace);
+  trace_->trace(line, TraceStyle::Body);
 }
 
 void Scanner::dump_records(const StatementSpan& span) {
-  const uint8_t attr = console_.styles().trace;
   std::string line = "AD> analyse string: ";
   if (span.end > span.start && span.end <= n_) line.append(t_ + span.start, span.end - span.start);
   line.append("\r\n");
-  console_.write_direct(line, kAttrHeading);
+  trace_->trace(line, TraceStyle::Heading);
 
   char buf[64];
   std::snprintf(buf, sizeof buf, "AD> analyse_line return %d records\r\n", out_.record_count);
-  console_.write_direct(buf, attr);
+  trace_->trace(buf, TraceStyle::Body);
   for (uint32_t i = 0; i < out_.record_count; ++i) {
     const LineRecord& r = out_.records[i];
     const size_t kind = static_cast<size_t>(r.kind);
@@ -589,14 +583,14 @@ void Scanner::dump_records(const StatementSpan& span) {
     line.append(text_of(r));
     std::snprintf(buf, sizeof buf, "  {%u, %u, %u}\r\n", r.start, r.end, r.delim);
     line.append(buf);
-    console_.write_direct(line, attr);
+    trace_->trace(line, TraceStyle::Body);
   }
-  console_.wait_trace_key();
+  trace_->trace_pause();
 }
 
 }  // namespace
 
-Analyser::Analyser(Console& console, StatementCache& cache) : console_(console), cache_(cache) {}
+Analyser::Analyser(StatementCache& cache) : cache_(cache) {}
 
 // ---- Tables ----
 
@@ -646,8 +640,6 @@ const std::string& Analyser::error_message(int code) {
   return messages[static_cast<size_t>(code + 4)];
 }
 
-void Analyser::report_error(int code) { console_.report_error(error_message(code)); }
-
 // The statement cache. The analysis of a statement is a function of:
 //   - the bytes of the text from the statement's start on, and the text's length
 //     (the scans stop at the length): the cache serves only the designated text, whose
@@ -685,7 +677,7 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
     }
   }
   out.records = out.storage;
-  Scanner scanner(text, length, mode, out, console_);
+  Scanner scanner(text, length, mode, out);
   scanner.run(span);
   if (use_cache) {
     CachedStatement c;

@@ -3,13 +3,13 @@
 // kind, the keyword, the arguments and the operands of an expression with the
 // separator or operator that ended each) and says where the next statement begins.
 // It is a function of the text, the position and the mode; it keeps no reading state.
-// The text is only read. The trace of option d goes to the console.
+// The text is only read. The trace of option d goes to the output the mode names.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
+#include "lang/front_end_output.hpp"
 #include "lang/line_record.hpp"
 #include "lang/statement_cache.hpp"
 #include "lexicon/lexicon.hpp"
@@ -30,24 +30,22 @@ inline constexpr int kErrLine = 1, kErrEmptyExpression = 2, kErrStrange = 3, kEr
 
 class Analyser {
  public:
-  // console: where the trace of option d is shown (and its key awaited). cache: what
-  // the analysis of the statements of one unchanging text yields (see analyse).
-  Analyser(Console& console, StatementCache& cache);
+  // cache: what the analysis of the statements of one unchanging text yields (see
+  // analyse).
+  explicit Analyser(StatementCache& cache);
 
   // Analyses the statement at `pos` of text[0, length) (NUL-terminated; no scan reads
   // past text[length]) in `mode` into `out`. A statement that breaks the rules of its
   // keyword gets record_count 0 and its error code; one that is neither a label, an
   // assignment nor a keyword statement gets record_count 0 and no error. Nothing is
-  // reported: the caller shows the error (report_error). A statement of the text the
+  // reported: the caller shows the error (error_message). A statement of the text the
   // cache designates is analysed once for each else state and then given back from
   // the cache, the same in every respect.
   void analyse(const char* text, uint32_t length, uint32_t pos, const AnalyseMode& mode,
                Statement& out);
 
-  // Prints "  Ошибка " and the message of an analyser code (1-8) or an evaluator
-  // status (0, -1..-4) in the error colour, straight on the console.
-  void report_error(int code);
-  // The CP866 message of a code ("" for an unknown one).
+  // The CP866 message of an analyser code (1-8) or an evaluator status (0, -1..-4),
+  // for the error line ("" for an unknown one).
   static const std::string& error_message(int code);
 
   // 0 not a number, 1 a number (digits with at most one '.'), 2 `rnd` and digits,
@@ -55,7 +53,6 @@ class Analyser {
   static uint8_t classify_operand(std::string_view text);
 
  private:
-  Console& console_;
   StatementCache& cache_;
 };
 

@@ -12,7 +12,7 @@ namespace zok {
 namespace {
 
 using testing::error_line;
-using testing::FrontEnd;
+using testing::FrontEndBench;
 using K = RecordKind;
 
 struct Rec {
@@ -132,7 +132,7 @@ TEST(AnalyseLine, RecordsOfStatements) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FrontEnd fe;
+    FrontEndBench fe;
     fe.load(c.line);
     fe.analyse();
     EXPECT_EQ(describe(fe.st), describe(c.records));
@@ -142,7 +142,7 @@ TEST(AnalyseLine, RecordsOfStatements) {
 }
 
 TEST(AnalyseLine, OffsetsAndSpan) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("  goto  room 5  & x");
   StatementSpan span = fe.analyse();
   ASSERT_EQ(fe.st.record_count, 2);
@@ -157,7 +157,7 @@ TEST(AnalyseLine, OffsetsAndSpan) {
 }
 
 TEST(AnalyseLine, InstrKeepsBlanksWhenAsked) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set("instr_leave_spc", 1);
   fe.load("instr s = hello  \r\n");
   fe.analyse();
@@ -190,7 +190,7 @@ TEST(Phrase, TheLexiconTrimsAsTheAnalyserReads) {
     for (int i = 0; i < n; ++i) value += pieces[gen() % std::size(pieces)];
     SCOPED_TRACE("[" + value + "]");
     const std::string expected(phrase_skipping_blanks(value));
-    FrontEnd fe;
+    FrontEndBench fe;
     fe.load("instr s=" + value + "\r\n");
     fe.analyse();
     ASSERT_EQ(fe.st.record_count, 3);
@@ -210,14 +210,14 @@ TEST(Phrase, TheLexiconTrimsAsTheAnalyserReads) {
 // ---- else ----
 
 // Analyses an `if` that holds and the then-branch after it, as the executor does.
-void run_holding_if(FrontEnd& fe) {
+void run_holding_if(FrontEndBench& fe) {
   fe.analyse();
   ASSERT_EQ(fe.st.records[0].subtype, KwIf);
   fe.else_state = ElseState::Holding;
 }
 
 TEST(Else, EndsTheThenBranchAndSkipsTheLine) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("if 1 then p yes else p no\r\nnext");
   run_holding_if(fe);
   fe.analyse();
@@ -229,7 +229,7 @@ TEST(Else, EndsTheThenBranchAndSkipsTheLine) {
 }
 
 TEST(Else, OnlyALowerCaseEStartsIt) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("if 1 then p yes Else p no\r\nnext");
   run_holding_if(fe);
   fe.analyse();
@@ -238,7 +238,7 @@ TEST(Else, OnlyALowerCaseEStartsIt) {
 }
 
 TEST(Else, AfterANameOperandTheElseBranchIsNotRead) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("if 1 then b = c else b = d\r\nnext");
   run_holding_if(fe);
   fe.analyse();
@@ -253,7 +253,7 @@ TEST(Else, AfterANameOperandTheElseBranchIsNotRead) {
 }
 
 TEST(Else, LastsOverAmpersandsButNotPastTheLine) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("if 1 then p a & p b else p c\r\np d else e\r\n");
   run_holding_if(fe);
   fe.analyse();
@@ -272,7 +272,7 @@ TEST(Else, LastsOverAmpersandsButNotPastTheLine) {
 }
 
 TEST(Else, InsideACopyAsksToSkipTheTextsLine) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.load("p yes else p no");
   fe.kind = TextKind::Copy;
   fe.else_state = ElseState::Holding;
@@ -293,9 +293,8 @@ TEST(Else, InsideACopyAsksToSkipTheTextsLine) {
 // ---- Trace ----
 
 TEST(Trace, TokenLineAndDump) {
-  FrontEnd fe;
-  fe.console.set_trace(true);
-  fe.platform.keys.push_back(0x1C0D);
+  FrontEndBench fe;
+  fe.trace = true;
   fe.load("x = 5\r\n");
   fe.analyse();
   EXPECT_EQ(fe.take_screen(),
@@ -304,26 +303,33 @@ TEST(Trace, TokenLineAndDump) {
             "AD> analyse_line return 2 records\n"
             "AD>     0: let      : x  {1, 2, 19}\n"
             "AD>     1: number   : 5  {5, 6, 6}\n");
-  ASSERT_EQ(fe.platform.reads.size(), 1u);
-  EXPECT_EQ(fe.platform.reads[0].kind, WaitKind::Trace);
+  EXPECT_EQ(fe.output.pauses, 1);  // one wait for a key, after the dump
   EXPECT_EQ(fe.st.record_count, 2);
 }
 
-TEST(Trace, NamesAreShownTwiceAndHeadingsAreWhite) {
-  FrontEnd fe;
-  fe.console.set_trace(true);
+// The look of each piece: the console shows headings in white (interp's
+// console_output_test).
+TEST(Trace, NamesAreShownTwiceAndHeadingsStandOut) {
+  FrontEndBench fe;
+  fe.trace = true;
   fe.load("x = my var\r\n");
   fe.analyse();
-  EXPECT_EQ(fe.platform.row_text(1), "GW> |x|{19} |my|{0} |my var|{6}");
-  EXPECT_EQ(fe.platform.screen().at(1, 1).attr, 15);
-  EXPECT_EQ(fe.platform.screen().at(5, 1).attr, 7);
-  EXPECT_EQ(fe.platform.screen().at(1, 2).attr, 15);  // "AD> analyse string"
+  using P = std::pair<TraceStyle, std::string>;
+  const std::vector<P>& pieces = fe.output.trace_pieces;
+  ASSERT_GE(pieces.size(), 7u);
+  const std::vector<P> first = {{TraceStyle::Heading, "GW>"}, {TraceStyle::Body, " |x|{19}"},
+                                {TraceStyle::Body, " |my|{0}"}, {TraceStyle::Body, " |my var|{6}"},
+                                {TraceStyle::Body, "\r\n"},
+                                {TraceStyle::Heading, "AD> analyse string: x = my var\r\n"},
+                                {TraceStyle::Body, "AD> analyse_line return 2 records\r\n"}};
+  EXPECT_EQ(std::vector<P>(pieces.begin(), pieces.begin() + 7), first);
+  for (size_t i = 7; i < pieces.size(); ++i) EXPECT_EQ(pieces[i].first, TraceStyle::Body) << i;
 }
 
 // ---- Bounds ----
 
 TEST(Bounds, ManyOperatorsFillTheTableAndStopAtTheTerminator) {
-  FrontEnd fe;
+  FrontEndBench fe;
   std::string expr = "x = 1";
   for (int i = 0; i < 10000; ++i) expr += "+1";
   fe.load(expr + "\r\nnext");
@@ -339,7 +345,7 @@ TEST(Bounds, ManyOperatorsFillTheTableAndStopAtTheTerminator) {
 }
 
 TEST(Bounds, QuotesAndEscapes) {
-  FrontEnd fe;
+  FrontEndBench fe;
   // An escaped quote neither closes the string nor lets its operators count.
   fe.load("x = \"a \\\" + b\" + c\r\n");
   fe.analyse();
@@ -360,7 +366,7 @@ TEST(Bounds, ArbitraryBytes) {
                                 "&", ";", "\r\n", ",", ":", "p ", "if ", " then ", " else ",
                                 " and ", " not ", "inv", "btn ", "instr ", "x", "5", ".", "<", ">"};
   for (int round = 0; round < 300; ++round) {
-    FrontEnd fe;
+    FrontEndBench fe;
     std::string text;
     const int n = static_cast<int>(gen() % 60);
     for (int i = 0; i < n; ++i) {

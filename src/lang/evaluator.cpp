@@ -86,9 +86,9 @@ uint64_t splitmix64(uint64_t& state) {
 
 }  // namespace
 
-Evaluator::Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed,
-                     StatementCache* cache)
-    : console_(console), store_(store), platform_(platform), cache_(cache) {
+Evaluator::Evaluator(FrontEndOutput& output, VariableStore& store, Platform& platform,
+                     uint32_t seed, StatementCache* cache)
+    : output_(output), store_(store), platform_(platform), cache_(cache) {
   reseed(seed);
 }
 
@@ -350,7 +350,7 @@ template <class Steps>
 double Evaluator::finish() {
   last_status = status_;
   if (status_ == kEvalOk) return values_[0].number;
-  console_.report_error(Analyser::error_message(status_));
+  output_.error_line(Analyser::error_message(status_));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lang/analyser.hpp"
+#include "lang/front_end_output.hpp"
 #include "lang/statement_cache.hpp"
 #include "platform/platform.hpp"
 #include "state/variable_store.hpp"
@@ -22,21 +23,21 @@ struct Value {
   const Variable* variable = nullptr;
 };
 
-// Statuses of an evaluation; the non-1 ones are reported through report_error.
+// Statuses of an evaluation; the non-1 ones are shown as error lines.
 inline constexpr int kEvalOk = 1, kEvalMalformed = 0, kEvalNoOpen = -1, kEvalNoClose = -2,
                      kEvalDivisionByZero = -3, kEvalLeftOver = -4;
 
 class Evaluator {
  public:
-  // console: where errors are reported; platform: the clock of `time`; cache (when
+  // output: where errors are shown; platform: the clock of `time`; cache (when
   // given): the statement cache of the statements evaluated, which keeps the steps of
   // their expressions.
-  Evaluator(Console& console, VariableStore& store, Platform& platform, uint32_t seed,
+  Evaluator(FrontEndOutput& output, VariableStore& store, Platform& platform, uint32_t seed,
             StatementCache* cache = nullptr);
 
   // Evaluates the statement's records from `index` on; on return index is the last
   // record examined (the expression's last record, or the one at which an error was
-  // found). Errors are reported on the console and give 0. The steps of the
+  // found). Errors are shown on the output and give 0. The steps of the
   // expression of a cached statement (from record 1) are written down the first time
   // and then done again, with the same effects, the same result and the same errors;
   // besides that first time, nothing is allocated.
@@ -70,7 +71,7 @@ class Evaluator {
   bool push_value(const Statement& statement, const LineRecord& r, bool after_count_gap);
   void apply(int op);
 
-  Console& console_;
+  FrontEndOutput& output_;
   VariableStore& store_;
   Platform& platform_;
   StatementCache* cache_;

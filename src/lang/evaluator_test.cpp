@@ -13,10 +13,10 @@ namespace zok {
 namespace {
 
 using testing::error_line;
-using testing::FrontEnd;
+using testing::FrontEndBench;
 
 // Analyses "v = <expression>" and evaluates it from record 1.
-struct Calc : FrontEnd {
+struct Calc : FrontEndBench {
   uint32_t index = 0;
   double eval(const std::string& expression) {
     load("v = " + expression + "\r\n");
@@ -101,9 +101,6 @@ TEST(Evaluate, ErrorLinesAreShown) {
     calc.eval(c.expression);
     EXPECT_EQ(calc.take_screen(), error_line(c.message));
   }
-  Calc calc;
-  calc.eval("1/0");
-  EXPECT_EQ(calc.platform.screen().at(3, 1).attr, 11);  // the error colour
 }
 
 TEST(Evaluate, InventoryAndCountGap) {

@@ -1,33 +1,61 @@
 #pragma once
-// What the language front end's unit tests share: an analyser, evaluator and
-// substituter over a fake platform, a real console and variable store, and a text
-// held in a buffer of exactly its own size (so that AddressSanitizer catches any read
-// past its final NUL).
+// What the language front end's unit tests share: the front end over a fake platform
+// and a real variable store, an output that records what the front end says, and a
+// text held in a buffer of exactly its own size (so that AddressSanitizer catches any
+// read past its final NUL).
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "console/console.hpp"
-#include "lang/analyser.hpp"
-#include "lang/evaluator.hpp"
-#include "lang/substitution.hpp"
+#include "lang/front_end.hpp"
 #include "platform/cp866.hpp"
 #include "platform/fake_platform.hpp"
 #include "state/label_list_test_support.hpp"
 
 namespace zok::testing {
 
-struct FrontEnd {
+// What the front end says, as a test reads it: everything written in order (an error
+// line as "  Ошибка ", its message and CR LF, as the screen shows it), the pieces of
+// the trace with their looks, and the trace's waits for a key. `also`, when set, is
+// told everything too (the fuzz target shows it on a console).
+struct RecordingOutput : FrontEndOutput {
+  std::string written;
+  std::vector<std::pair<TraceStyle, std::string>> trace_pieces;
+  int pauses = 0;
+  FrontEndOutput* also = nullptr;
+
+  void error_line(std::string_view message) override {
+    written += utf8_to_cp866("  Ошибка ");
+    written += message;
+    written += "\r\n";
+    if (also != nullptr) also->error_line(message);
+  }
+  void trace(std::string_view text, TraceStyle style) override {
+    written += text;
+    trace_pieces.emplace_back(style, std::string(text));
+    if (also != nullptr) also->trace(text, style);
+  }
+  void trace_pause() override {
+    ++pauses;
+    if (also != nullptr) also->trace_pause();
+  }
+};
+
+struct FrontEndBench {
   LabelList locations;
   VariableStore store{locations};
-  FakePlatform platform;
-  Console console{platform, store};
-  StatementCache cache;
-  Analyser analyser{console, cache};
-  Evaluator evaluator{console, store, platform, 20240601, &cache};
-  Substituter substituter{analyser, evaluator, store, cache};
+  FakePlatform platform;  // the clock of `time`
+  RecordingOutput output;
+  FrontEnd front_end{output, store, platform, 20240601};
+  StatementCache& cache = front_end.cache();
+  Analyser& analyser = front_end.analyser();
+  Evaluator& evaluator = front_end.evaluator();
+  Substituter& substituter = front_end.substituter();
+  bool trace = false;  // option d
   std::unique_ptr<char[]> buffer;
   const char* text = nullptr;  // the text read: the buffer, or a substituted copy
   uint32_t length = 0;         // of that text, before its final NUL
@@ -37,7 +65,7 @@ struct FrontEnd {
   TextKind kind = TextKind::Text;
   Statement st;  // the statement analysed last
 
-  FrontEnd() {
+  FrontEndBench() {
     store.create_specials(0, 7, 15, 112);
   }
 
@@ -55,7 +83,7 @@ struct FrontEnd {
 
   // Substitutes the statement at the cursor; true when a copy was made.
   bool substitute() {
-    return substituter.substitute(text, length, pos, else_state, console.tracing());
+    return substituter.substitute(text, length, pos, else_state, trace ? &output : nullptr);
   }
   // Reads the copy substitute() made, from its start.
   void enter_copy() {
@@ -73,11 +101,11 @@ struct FrontEnd {
     mode.else_state = else_state;
     const Variable* leave = store.specials().instr_leave_spc;
     mode.leave_spaces = leave != nullptr && leave->value != 0;
-    mode.trace = console.tracing();
+    mode.trace = trace ? &output : nullptr;
     analyser.analyse(text, length, pos, mode, st);
     pos = st.next_pos;
     else_state = st.else_state;
-    if (st.error != 0) analyser.report_error(st.error);
+    if (st.error != 0) front_end.report_error(st.error);
     return st.span;
   }
   // Evaluates the statement analysed last from record `index` on.
@@ -96,14 +124,22 @@ struct FrontEnd {
     store.assign_number(count, true, name, AssignMode::Set);
   }
 
-  // Every non-blank screen row, each followed by "\n"; then the screen is cleared.
+  // Every line written and not blank, without its trailing blanks, each followed by
+  // "\n", as the rows of the screen would read; then the record starts again empty.
   std::string take_screen() {
     std::string out;
-    for (int r = 1; r <= kScreenRows; ++r) {
-      std::string row = platform.row_text(r);
-      if (!row.empty()) out += row + "\n";
+    size_t start = 0;
+    const std::string& w = output.written;
+    while (start < w.size()) {
+      size_t end = w.find("\r\n", start);
+      if (end == std::string::npos) end = w.size();
+      std::string line = w.substr(start, end - start);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (!line.empty()) out += line + "\n";
+      start = end + 2;
     }
-    platform.screen().clear_screen();
+    output.written.clear();
+    output.trace_pieces.clear();
     return out;
   }
 };

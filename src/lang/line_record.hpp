@@ -9,6 +9,8 @@
 
 namespace zok {
 
+class FrontEndOutput;
+
 enum class RecordKind : uint8_t {
   Text = 0, Keyword = 1, Number = 2, ExprPart = 3, Label = 4, Let = 5
 };
@@ -46,7 +48,8 @@ struct AnalyseMode {
   TextKind kind = TextKind::Text;
   ElseState else_state = ElseState::None;
   bool leave_spaces = false;  // instr_leave_spc is not 0: `instr` keeps the value's blanks
-  bool trace = false;         // option d: the analysis is shown and a key awaited
+  // Option d: where the analysis is shown and a key awaited; nullptr for no trace.
+  FrontEndOutput* trace = nullptr;
 };
 
 // One analysed statement. records[0, record_count) hold offsets into `text`

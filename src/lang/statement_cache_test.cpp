@@ -12,7 +12,7 @@
 namespace zok {
 namespace {
 
-using testing::FrontEnd;
+using testing::FrontEndBench;
 
 // Everything an analysis yields.
 struct Outcome {
@@ -41,7 +41,7 @@ std::string describe(const Outcome& o) {
   return s;
 }
 
-Outcome analyse_at(FrontEnd& fe, uint32_t start, uint8_t else_state) {
+Outcome analyse_at(FrontEndBench& fe, uint32_t start, uint8_t else_state) {
   fe.pos = start;
   fe.else_state = else_state ? ElseState::Holding : ElseState::None;
   StatementSpan span = fe.analyse();
@@ -58,10 +58,10 @@ Outcome analyse_at(FrontEnd& fe, uint32_t start, uint8_t else_state) {
 
 // A front end whose current text is designated for the cache, and one without.
 struct Pair {
-  FrontEnd cached;
-  FrontEnd plain;
+  FrontEndBench cached;
+  FrontEndBench plain;
   explicit Pair(const std::string& text) {
-    for (FrontEnd* fe : {&cached, &plain}) {
+    for (FrontEndBench* fe : {&cached, &plain}) {
       fe->set("a", 2);
       fe->set_text("s", "one two");
       fe->set_item("knife", 1);
@@ -72,7 +72,7 @@ struct Pair {
 };
 
 // The starts of the statements of a text, as the analysis walks it.
-std::vector<uint32_t> statement_starts(FrontEnd& fe) {
+std::vector<uint32_t> statement_starts(FrontEndBench& fe) {
   std::vector<uint32_t> starts;
   fe.pos = 1;
   while (fe.pos < fe.length) {
@@ -152,8 +152,8 @@ TEST(StatementCache, InstrFollowsTheLeaveSetting) {
 TEST(StatementCache, NotUsedWhileTracing) {
   Pair pair("x = 1 + 2\r\n");
   analyse_at(pair.cached, 1, 0);  // kept
-  pair.cached.console.set_trace(true);
-  pair.plain.console.set_trace(true);
+  pair.cached.trace = true;
+  pair.plain.trace = true;
   const Outcome expected = analyse_at(pair.plain, 1, 0);
   EXPECT_NE(expected.screen, "");
   EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
@@ -161,7 +161,7 @@ TEST(StatementCache, NotUsedWhileTracing) {
 
 TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
   Pair pair("x = 1 + 2\r\n");
-  FrontEnd& a = pair.cached;
+  FrontEndBench& a = pair.cached;
   analyse_at(pair.cached, 1, 0);
   const uint64_t hits = a.cache.hits;
   // Another text of the same length at another address, then the designated address
@@ -171,7 +171,7 @@ TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
   const char* saved = a.text;
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    for (FrontEnd* fe : {&pair.cached, &pair.plain}) {
+    for (FrontEndBench* fe : {&pair.cached, &pair.plain}) {
       fe->text = k == 1 ? saved : other.c_str();
       fe->length = k == 1 ? 4 : static_cast<uint32_t>(other.size());  // "x ="
       fe->kind = k == 2 ? TextKind::Copy : TextKind::Text;
@@ -193,9 +193,9 @@ TEST(StatementCache, SubstitutionVerdict) {
     for (uint32_t start : starts) {
       SCOPED_TRACE("start " + std::to_string(start) + " round " + std::to_string(round));
       std::string results[2];
-      FrontEnd* both[2] = {&pair.plain, &pair.cached};
+      FrontEndBench* both[2] = {&pair.plain, &pair.cached};
       for (int k = 0; k < 2; ++k) {
-        FrontEnd& fe = *both[k];
+        FrontEndBench& fe = *both[k];
         fe.pos = start;
         const bool made = fe.substitute();
         results[k] = std::to_string(made) + " end " +

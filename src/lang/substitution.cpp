@@ -9,8 +9,8 @@
 namespace zok {
 
 Substituter::Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store,
-                         StatementCache& cache)
-    : analyser_(analyser), evaluator_(evaluator), store_(store), cache_(cache) {}
+                         StatementCache& cache, FrontEndOutput& output)
+    : analyser_(analyser), evaluator_(evaluator), store_(store), cache_(cache), output_(output) {}
 
 void Substituter::release() {
   copy_.clear();
@@ -18,7 +18,7 @@ void Substituter::release() {
 }
 
 bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
-                             ElseState else_state, bool trace) {
+                             ElseState else_state, FrontEndOutput* trace) {
   release();
   const uint32_t start = pos < length ? pos : length;
   const uint8_t else_key = else_state == ElseState::Holding ? 1 : 0;
@@ -56,14 +56,15 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
   }
 
   // The statement stays as the last pass left it; one line says why.
-  if (bounded) analyser_.report_error(kErrSubstitutionLoop);
+  if (bounded) output_.error_line(Analyser::error_message(kErrSubstitutionLoop));
   return has_copy_;
 }
 
 // One pass: find the last `#` opened and the first `$` after it in the statement, and
 // build a new copy with the pair replaced by its value. Nothing is replaced unless the
 // `#` and `$` of the whole statement balance.
-int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start, bool trace) {
+int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start,
+                                 FrontEndOutput* trace) {
   if (t == nullptr) return 0;
   const SubstitutionPair pair = find_substitution_pair(t, len, start);
   const uint32_t end = pair.end;
@@ -92,7 +93,7 @@ int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start, bo
     mode.kind = TextKind::SubstitutionExpression;
     mode.trace = trace;
     analyser_.analyse(t, len, inner, mode, expression_);
-    if (expression_.error != 0) analyser_.report_error(expression_.error);
+    if (expression_.error != 0) output_.error_line(Analyser::error_message(expression_.error));
     uint32_t index = 0;
     double x = evaluator_.evaluate(expression_, index);
     if (x == 0) x = 0;  // no "-0"

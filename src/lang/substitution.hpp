@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
+#include "lang/front_end_output.hpp"
 #include "lang/statement_cache.hpp"
 #include "state/variable_store.hpp"
 
@@ -23,19 +23,20 @@ inline constexpr uint32_t kMaxCopyGrowth = 1u << 16;  // bytes beyond the statem
 class Substituter {
  public:
   // cache: the statement cache of the analyser; a statement of its designated text
-  // found to hold nothing to substitute is not scanned again.
+  // found to hold nothing to substitute is not scanned again. output: where error
+  // lines are shown.
   Substituter(Analyser& analyser, Evaluator& evaluator, VariableStore& store,
-              StatementCache& cache);
+              StatementCache& cache, FrontEndOutput& output);
 
   // Substitutes the statement at `pos` of text[0, length) (NUL-terminated). Returns
   // true when it held a #...$ and a copy was made (copy_text() then holds it). Either
   // way statement_end() is the statement's terminator in the text. A copy left from
   // before is dropped first. When the passes reach their bounds, the copy stays as the
   // last pass left it and the error line kErrSubstitutionLoop is printed once.
-  // else_state is the reader's (it keys the cache); trace: option d, for the analysis
-  // of the expressions.
+  // else_state is the reader's (it keys the cache); trace: option d's output for the
+  // analysis of the expressions (nullptr: no trace).
   bool substitute(const char* text, uint32_t length, uint32_t pos, ElseState else_state,
-                  bool trace);
+                  FrontEndOutput* trace);
   void release();  // drops the copy
 
   bool has_copy() const { return has_copy_; }
@@ -48,12 +49,13 @@ class Substituter {
   // One pass over text[start...]: 1 when a substitution was replaced (a new copy), 0
   // when there was nothing to replace, 2 when the new copy would outgrow
   // kMaxCopyGrowth.
-  int substitute_once(const char* t, uint32_t len, uint32_t start, bool trace);
+  int substitute_once(const char* t, uint32_t len, uint32_t start, FrontEndOutput* trace);
 
   Analyser& analyser_;
   Evaluator& evaluator_;
   VariableStore& store_;
   StatementCache& cache_;
+  FrontEndOutput& output_;
   bool has_copy_ = false;
   uint32_t stmt_end_pos_ = 0;  // in the text the statement came from
   std::string copy_;   // the current copy

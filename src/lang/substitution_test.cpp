@@ -11,11 +11,11 @@ namespace zok {
 namespace {
 
 using testing::error_line;
-using testing::FrontEnd;
+using testing::FrontEndBench;
 
 // Substitutes the statement at the start of `line` as the executor does and returns
 // the copy's text, or "(none)" when nothing was replaced.
-std::string substitute(FrontEnd& fe, const std::string& line) {
+std::string substitute(FrontEndBench& fe, const std::string& line) {
   fe.load(line);
   if (!fe.substitute()) return "(none)";
   EXPECT_EQ(fe.substituter.copy_text()[0], '\0');
@@ -58,7 +58,7 @@ TEST(Substitute, ValuesIntoTheCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    FrontEnd fe;
+    FrontEndBench fe;
     fe.set("gold", 5);
     fe.set("half", 2.5);
     fe.set("minus", -3);
@@ -75,7 +75,7 @@ TEST(Substitute, ValuesIntoTheCopy) {
 }
 
 TEST(Substitute, FractionsFollowThePrecision) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set("gold", 2.5);
   EXPECT_EQ(substitute(fe, "p #gold$\r\n"), "p 2.50");
   fe.set("fp_prec", 1);
@@ -87,13 +87,13 @@ TEST(Substitute, FractionsFollowThePrecision) {
 }
 
 TEST(Substitute, ExpressionErrorsInsertZero) {
-  FrontEnd fe;
+  FrontEndBench fe;
   EXPECT_EQ(substitute(fe, "p #1/0$ left\r\n"), "p 0 left");
   EXPECT_EQ(fe.take_screen(), error_line("в выражении: деление на ноль"));
 }
 
 TEST(Substitute, StatementEndAndCursor) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set("a", 1);
   fe.load("p #a$ & p b\r\n");
   ASSERT_TRUE(fe.substitute());
@@ -111,7 +111,7 @@ TEST(Substitute, StatementEndAndCursor) {
 }
 
 TEST(Substitute, AssignmentFromTheCopy) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set("y", 2);
   fe.load("x = #y$ + 1\r\n");
   ASSERT_TRUE(fe.substitute());
@@ -122,7 +122,7 @@ TEST(Substitute, AssignmentFromTheCopy) {
 }
 
 TEST(Substitute, AValueThatReproducesItselfIsStopped) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set_text("s", "#%s$");
   EXPECT_EQ(substitute(fe, "p #%s$\r\n"), "p #%s$");
   EXPECT_EQ(fe.take_screen(), error_line("в подстановке: слишком много замен"));
@@ -148,7 +148,7 @@ TEST(Substitute, AValueThatReproducesItselfIsStopped) {
 }
 
 TEST(Substitute, AnUnclosedCharacterCodeRunsToTheEndOfTheText) {
-  FrontEnd fe;
+  FrontEndBench fe;
   fe.set("a", 1);
   // `##` looks for its `$` beyond the line; without one the text's end closes it.
   EXPECT_EQ(substitute(fe, "p #a$ ##65\r\nq"), "p 1 ##65\r\nq");
