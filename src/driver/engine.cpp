@@ -16,9 +16,9 @@ Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options,
       front_end_(output_, store_, platform, seed),
       loader_(options.source, files, platform, container_, sources_),
       log_(options.play.write_log, options.paths, files, platform),
-      executor_(ExecutorParts{platform, files, options.paths, quest_, sources_, locations_, store_,
-                              console_, front_end_, calls_,
-                              container_}) {
+      saver_(options.paths.save_path, quest_, files, platform, container_),
+      executor_(ExecutorParts{platform, sources_, locations_, store_, console_, front_end_, calls_,
+                              saver_}) {
   store_.set_style_hook(&console_);
   console_.set_log(&log_);
   container_.prepare(key_material);

@@ -15,6 +15,7 @@
 #include "lang/front_end.hpp"
 #include "platform/platform.hpp"
 #include "records/game_log.hpp"
+#include "records/saved_game.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
@@ -62,6 +63,7 @@ class Engine {
   Container container_;
   QuestLoader loader_;
   GameLog log_;
+  GameSaver saver_;
   Executor executor_;
   uint32_t saved_common_index_ = 0;
 };

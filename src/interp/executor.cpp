@@ -11,9 +11,6 @@ namespace zok {
 
 Executor::Executor(const ExecutorParts& p)
     : platform_(p.platform),
-      files_(p.files),
-      paths_(p.paths),
-      quest_(p.quest),
       sources_(p.sources),
       locations_(p.locations),
       store_(p.store),
@@ -24,7 +21,7 @@ Executor::Executor(const ExecutorParts& p)
       subst_(p.front_end.substituter()),
       cache_(p.front_end.cache()),
       calls_(p.calls),
-      container_(p.container) {}
+      saver_(p.saver) {}
 
 double leading_number(std::string_view t) {
   size_t i = 0;

@@ -12,10 +12,8 @@
 #include "console/console.hpp"
 #include "interp/call_stack.hpp"
 #include "lang/front_end.hpp"
-#include "options/run_options.hpp"
 #include "platform/platform.hpp"
-#include "source/container.hpp"
-#include "source/loader.hpp"
+#include "records/saved_game.hpp"
 #include "source/location_table.hpp"
 #include "source/source_table.hpp"
 #include "state/variable_store.hpp"
@@ -24,17 +22,14 @@ namespace zok {
 
 // Everything a run reaches, owned by the engine.
 struct ExecutorParts {
-  Platform& platform;
-  FileSystem& files;
-  const FilePaths& paths;
-  const QuestFacts& quest;  // what loading the quest found out
-  SourceTable& sources;
+  Platform& platform;            // showing the screen, the clocks, the step count
+  const SourceTable& sources;    // the quest text and the saved-game script
   LocationTable& locations;
   VariableStore& store;
   Console& console;
-  FrontEnd& front_end;  // its output shows the error lines of the statements run
+  FrontEnd& front_end;           // its output shows the error lines of the statements run
   CallStack& calls;
-  Container& container;
+  GameSaver& saver;              // the `save` statement's file
 };
 
 class Executor {
@@ -158,10 +153,7 @@ class Executor {
   void print_record(int keyword);
 
   Platform& platform_;
-  FileSystem& files_;
-  const FilePaths& paths_;
-  const QuestFacts& quest_;
-  SourceTable& sources_;
+  const SourceTable& sources_;
   LocationTable& locations_;
   VariableStore& store_;
   Console& console_;
@@ -171,7 +163,7 @@ class Executor {
   Substituter& subst_;
   StatementCache& cache_;
   CallStack& calls_;
-  Container& container_;
+  GameSaver& saver_;
 
   Reader reader_;
   Statement statement_;  // the statement being executed

@@ -9,48 +9,83 @@
 #include <utility>
 #include <vector>
 
-#include "driver/command_line.hpp"
-#include "driver/engine.hpp"
+#include "interp/console_output.hpp"
 #include "platform/cp866.hpp"
 #include "platform/memory_file_system.hpp"
 #include "platform/scripted_platform.hpp"
+#include "source/loader.hpp"
 
 namespace zok {
 namespace {
 
-// A whole game played in process, as the program plays it in scripted play, over
-// files held in memory: a quest and a key script go in; the transcript and the
-// variables come out. The engine composes the interpreter, so it is tested through it.
+// The interpreter's parts as play composes them, over a platform and files.
+struct Interpreter {
+  Interpreter(Platform& platform, FileSystem& files, const RunOptions& options)
+      : loader(options.source, files, platform, container, sources),
+        console(platform, store),
+        output(console),
+        front_end(output, store, platform, 7),
+        saver(options.paths.save_path, quest, files, platform, container),
+        executor(ExecutorParts{platform, sources, locations, store, console, front_end, calls,
+                               saver}) {}
+
+  QuestFacts quest;
+  Container container;
+  SourceTable sources;
+  QuestLoader loader;
+  LocationTable locations;
+  VariableStore store{locations};
+  Console console;
+  ConsoleOutput output;
+  FrontEnd front_end;
+  CallStack calls;
+  GameSaver saver;
+  Executor executor;
+};
+
+// One game played in process by the executor alone, in scripted play, over files held
+// in memory: a quest and a key script go in; the transcript and the variables come
+// out. The game starts as every game starts (the special variables at their first
+// values, the location texts at the first label) and ends when the quest ends it or
+// the key script runs out.
 class Game {
  public:
   // The quest and the key script are written in UTF-8; the quest is held as a CP866
-  // file (option a) with CR LF line ends. dos_options: option arguments such as "-l".
-  explicit Game(std::string_view quest_utf8, std::string_view keys = "",
-                std::string_view dos_options = "") {
+  // file with CR LF line ends.
+  explicit Game(std::string_view quest_utf8, std::string_view keys = "") {
     std::string quest;
     for (char c : utf8_to_cp866(quest_utf8)) {
       if (c == '\n') quest += '\r';
       quest += c;
     }
     files.add_file("quest.qst", std::move(quest));
-    options_text = std::string(dos_options);
     keys_text = std::string(keys);
   }
 
-  // Plays until the player leaves or the key script runs out; returns the status.
-  int play(bool snapshots = false) {
-    RunOptions options;
+  // Loads the quest and plays one game; 0 when the quest was loaded and played.
+  int play() {
     options.source.charset = Charset::Cp866;
-    std::istringstream words(options_text);
-    for (std::string word; words >> word;) parse_option_argument(word, options);
     options.paths.quest_path = "quest.qst";
-    derive_paths(options);
-    platform = std::make_unique<ScriptedPlatform>(keys_text, ScriptedOptions{snapshots, 100000},
+    options.paths.save_path = "quest.qsv";
+    platform = std::make_unique<ScriptedPlatform>(keys_text, ScriptedOptions{false, 100000},
                                                   transcript, errors);
-    engine = std::make_unique<Engine>(*platform, files, options, 7, std::string(56, 'k'));
-    status = engine->run_games();
+    parts = std::make_unique<Interpreter>(*platform, files, options);
+    Interpreter& p = *parts;
+    if (p.loader.load_quest(options.paths.quest_path, &p.quest) != 0) return 1;
+    p.console.set_authors_keys(true);
+    const uint32_t common = p.locations.build(p.sources);
+    p.store.create_visit_counters(options.play.count_prefix);
+    p.store.create_specials(options.play.delay_default, 7, 15, 112);
+    p.store.set_common_location(common);
+    const SpecialVariables& sv = p.store.specials();
+    if (p.locations.count() > 0) {
+      p.store.set_text(*sv.current_loc, p.locations.name(0));
+      p.store.set_text(*sv.previous_loc, p.locations.name(0));
+    }
+    p.executor.begin_game();
+    p.executor.play(0, false);
     platform->finish();
-    return status;
+    return 0;
   }
 
   // A variable as the game left it: its number, or (text) its string in UTF-8.
@@ -62,26 +97,21 @@ class Game {
     const Variable* v = find(name_utf8, false);
     return v != nullptr ? cp866_to_utf8(v->text.get()) : "<none>";
   }
-  bool exists(std::string_view name_utf8, bool item = false) const {
-    return find(name_utf8, item) != nullptr;
-  }
   // The transcript in UTF-8 (the rows that scrolled off, then the final screen).
   std::string output() const { return transcript.str(); }
 
   MemoryFileSystem files;
-  std::string options_text;
+  RunOptions options;
   std::string keys_text;
   std::ostringstream transcript;
   std::ostringstream errors;
   std::unique_ptr<ScriptedPlatform> platform;
-  std::unique_ptr<Engine> engine;
-  int status = -1;
+  std::unique_ptr<Interpreter> parts;
 
  private:
   const Variable* find(std::string_view name_utf8, bool item) const {
     // The store's lookups create quoted literals; a test only reads.
-    VariableStore& store = const_cast<VariableStore&>(engine->store());
-    return store.find_variable(utf8_to_cp866(name_utf8), item);
+    return parts->store.find_variable(utf8_to_cp866(name_utf8), item);
   }
 };
 
@@ -216,27 +246,6 @@ TEST(Executor, TextStatementsInputAndAnykey) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Executor, SaveAndRestore) {
-  const std::string quest =
-      ":start\ngold = gold + 5\ninstr s=abc\nsave\nbtn room, Дальше\nend\n"
-      ":room\ngold = 7\nbtn конец, Конец\nend\n:конец\nend\n";
-  Game game(quest, "Enter\nEsc\nr\n");
-  ASSERT_EQ(game.play(), 0);
-  ASSERT_NE(game.files.find("quest.qsv"), nullptr);
-  // Restored at start, which is shown again without running its statements again.
-  EXPECT_EQ(game.number("gold"), 5);
-  EXPECT_EQ(game.text("s"), "abc");
-  EXPECT_EQ(game.number("count_start"), 1);
-  EXPECT_EQ(game.number("count_room"), 0);  // not visited when the game was saved
-
-  // Option r restores at once; b plays again from the start.
-  Game again(quest, "Esc\nb\n", "-r");
-  again.files.add_file("quest.qsv", *game.files.find("quest.qsv"));
-  ASSERT_EQ(again.play(), 0);
-  EXPECT_EQ(again.number("gold"), 5);
-  EXPECT_EQ(again.number("count_start"), 1);
-}
-
 TEST(Executor, TheKeyboardGoingEndsTheRunAtOnce) {
   // A quest that only jumps meets the step limit; one that waits for a key meets the
   // end of the key script.
@@ -248,17 +257,6 @@ TEST(Executor, TheKeyboardGoingEndsTheRunAtOnce) {
   Game menu(":a\nbtn a, A\nend\n", "Enter\nEnter\n");
   EXPECT_EQ(menu.play(), 0);
   EXPECT_EQ(menu.number("count_a"), 3);
-}
-
-TEST(Executor, QuitEndsTheGameWithItsPendingReturns) {
-  Game game("proc p\npln после вызова\n" + std::string(kMenuAtTheEnd) +
-            ":p\npln в процедуре\nbtn конец, Конец\nquit\npln после quit\nend\n");
-  ASSERT_EQ(game.play(), 0);
-  const std::string out = game.output();
-  EXPECT_NE(out.find("в процедуре"), std::string::npos) << out;
-  EXPECT_EQ(out.find("после"), std::string::npos) << out;
-  // The game ended without a menu: the question after it was asked.
-  EXPECT_NE(out.find("[b - начать с начала"), std::string::npos) << out;
 }
 
 TEST(Executor, ErrorLinesShowOnTheScreen) {

@@ -191,7 +191,7 @@ void Executor::do_pause(Run& run) {
 
 void Executor::do_save(const Run& run) {
   console_.set_text_color(console_.styles().text);
-  console_.print_formatted("[saving %s] ", utf8_to_cp866(paths_.save_path).c_str());
+  console_.print_formatted("[saving %s] ", utf8_to_cp866(saver_.path()).c_str());
   const uint32_t count = locations_.count();
   uint32_t target = statement_.record_count > 1 ? locations_.find_location(rest_from(1))
                                                : run.location;
@@ -201,8 +201,7 @@ void Executor::do_save(const Run& run) {
     return;
   }
   std::vector<std::string> lost;
-  save_game(paths_.save_path, locations_.name(target), store_, quest_.charset, quest_.container,
-            files_, platform_, container_, &lost);
+  saver_.save(locations_.name(target), store_, &lost);
   if (!lost.empty()) {
     std::string names;
     for (const auto& n : lost) names += (names.empty() ? "" : ", ") + n;

@@ -209,9 +209,9 @@ std::string saved_game_script(std::string_view resume_label, const VariableStore
   return std::move(writer.script());
 }
 
-bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
-               Charset charset, bool as_container, FileSystem& files, Platform& platform,
-               Container& container, std::vector<std::string>* lost) {
+bool save_game(const std::string& file_name, std::string_view resume_label,
+               const VariableStore& store, Charset charset, bool as_container, FileSystem& files,
+               Platform& platform, Container& container, std::vector<std::string>* lost) {
   const std::string script = saved_game_script(resume_label, store, charset, lost);
   std::string bytes = to_file_text(script, charset);
   if (as_container) bytes = container.wrap_container(bytes);

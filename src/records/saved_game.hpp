@@ -11,6 +11,7 @@
 #include "options/run_options.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
+#include "source/loader.hpp"
 #include "state/variable_store.hpp"
 
 namespace zok {
@@ -30,9 +31,36 @@ namespace zok {
 // count, a character the quest's code page lacks) is named in *lost (when given); the
 // script then holds a comment line naming it instead (or, for characters the code
 // page lacks, the nearest text it has).
-bool save_game(const std::string& file_name, std::string_view resume_label, VariableStore& store,
-               Charset charset, bool as_container, FileSystem& files, Platform& platform,
-               Container& container, std::vector<std::string>* lost = nullptr);
+bool save_game(const std::string& file_name, std::string_view resume_label,
+               const VariableStore& store, Charset charset, bool as_container, FileSystem& files,
+               Platform& platform, Container& container, std::vector<std::string>* lost = nullptr);
+
+// The saved game of the quest being played, as the `save` statement writes it: its
+// file, in the quest's character set and form (what loading the quest found out, read
+// at each save), through the files and reports of the platform.
+class GameSaver {
+ public:
+  // Everything given must outlive the saver.
+  GameSaver(const std::string& path, const QuestFacts& quest, FileSystem& files,
+            Platform& platform, Container& container)
+      : path_(path), quest_(quest), files_(files), platform_(platform), container_(container) {}
+
+  // The saved game's file name (UTF-8, as the system names it).
+  const std::string& path() const { return path_; }
+  // save_game for the store as it is, resuming at resume_label.
+  bool save(std::string_view resume_label, const VariableStore& store,
+            std::vector<std::string>* lost) {
+    return save_game(path_, resume_label, store, quest_.charset, quest_.container, files_,
+                     platform_, container_, lost);
+  }
+
+ private:
+  const std::string& path_;
+  const QuestFacts& quest_;
+  FileSystem& files_;
+  Platform& platform_;
+  Container& container_;
+};
 
 // The script save_game writes, in CP866 with LF line ends, before conversion; the
 // names of the variables it cannot bring back are added to *lost.
