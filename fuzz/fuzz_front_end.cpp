@@ -51,13 +51,13 @@ void carry_out(testing::FrontEndBench& fe, Console& console) {
     if (index >= a.record_count) broken("evaluation ends at one of the statement's records");
     fe.store.assign_number(value, false, name, AssignMode::Set);
   } else if (r0.kind == RecordKind::Keyword) {
-    if (r0.subtype == KwIf && a.record_count >= 2) {
+    if (r0.keyword == KwIf && a.record_count >= 2) {
       uint32_t index = 1;
       fe.evaluate(index);
       if (index >= a.record_count) broken("evaluation ends at one of the statement's records");
-    } else if (r0.subtype <= KwPln && a.record_count >= 2) {
+    } else if (r0.keyword <= KwPln && a.record_count >= 2) {
       console.print_text(a.text_of(a.records[1]));
-      if (r0.subtype == KwPln || r0.subtype == KwPrintln) console.end_line();
+      if (r0.keyword == KwPln || r0.keyword == KwPrintln) console.end_line();
     }
   }
 }

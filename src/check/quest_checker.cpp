@@ -329,7 +329,7 @@ void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line)
     uint32_t next = st_.next_pos;
     ElseState next_state = st_.else_state;
     const LineRecord& r0 = st_.records[0];
-    if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.subtype == KwIf) {
+    if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
       const uint32_t end = line_end(st_.span.start);
       if_lines_.insert(end);
       // A condition that holds goes on with the then branch; one that fails with the
@@ -358,7 +358,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
     return;
   }
   if (r0.kind != RecordKind::Keyword) return;
-  const int kw = r0.subtype;
+  const int kw = r0.keyword;
   // Flow that never runs on past this statement, when it is not part of an `if`.
   const bool unconditional = main_line && state == ElseState::None;
   switch (kw) {
@@ -385,8 +385,8 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
       if (unconditional) ends_[node] = true;
       break;
     case KwInv: {
-      if (r0.delim == kTokMinus) break;
-      const int name_record = st.records[1].delim == kTokComma ? 2 : 1;
+      if (r0.delim == Token::MinusSign) break;
+      const int name_record = st.records[1].delim == Token::Comma ? 2 : 1;
       if (name_record >= st.record_count) break;
       const std::string_view name = rest_from(st, name_record);
       if (substituted && name.find('#') != std::string_view::npos) {
@@ -408,9 +408,9 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
   if (!fresh(Severity::Error, at)) return;
   const std::string_view text = statement_text(st, state);
   const std::string_view word = first_word(text);
-  if (st.error != 0) {
-    const std::string play_line = "Ошибка " + cp866_to_utf8(Analyser::error_message(st.error));
-    if (st.error == kErrIfWithoutThen) {
+  if (st.error != StatementError::None) {
+    const std::string play_line = "Ошибка " + cp866_to_utf8(error_message(st.error));
+    if (st.error == StatementError::IfWithoutThen) {
       if (check_quotes(st, state)) return;
       if (text.size() >= 4 && compare_nocase(text.substr(text.size() - 4), "then") == 0) {
         add(Severity::Error, at,
@@ -495,8 +495,8 @@ bool Checker::check_quotes(const Statement& st, ElseState state) {
   }
   if (!in_quotes) return false;
   std::string message = "незакрытая кавычка (" + shown(text) + ")";
-  if (st.error != 0) {
-    message += ": в игре это «Ошибка " + cp866_to_utf8(Analyser::error_message(st.error)) + "»";
+  if (st.error != StatementError::None) {
+    message += ": в игре это «Ошибка " + cp866_to_utf8(error_message(st.error)) + "»";
   }
   add(Severity::Error, st.span.start + static_cast<uint32_t>(open), std::move(message));
   return true;

@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/key_table.hpp"
+#include "platform/keys.hpp"
 
 namespace zok {
 
@@ -9,6 +10,13 @@ namespace {
 
 constexpr uint8_t kPhantomAttr = 7;
 constexpr int kPhantomMarkLastColumn = 69;  // the mark is left out beyond this column
+
+// The hidden key sequence of the authors' keys: F9, then v e r b s typed on the
+// keyboard, toggles the full-variable mode from any menu. F9 does nothing else in a
+// menu, so no ordinary key is swallowed by a sequence that does not match.
+constexpr std::array<uint16_t, 6> kHiddenKeys = {
+    key::kF9, 0x2F76 /* v */, 0x1265 /* e */, key::kR, key::kB, 0x1F73 /* s */,
+};
 
 }  // namespace
 
@@ -111,12 +119,12 @@ bool Console::authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t
     full_variables_ = !full_variables_;
     return true;
   }
-  if (key != hidden_keys_[0]) return false;
-  for (size_t i = 1; i < hidden_keys_.size(); ++i) {
+  if (key != kHiddenKeys[0]) return false;
+  for (size_t i = 1; i < kHiddenKeys.size(); ++i) {
     uint16_t next = 0;
     read = read_menu_key(timed, deadline, current, next);
     // A broken sequence hands the key that broke it to the menu.
-    if (read != MenuRead::Key || next != hidden_keys_[i]) {
+    if (read != MenuRead::Key || next != kHiddenKeys[i]) {
       if (read == MenuRead::Key) key = next;
       return false;
     }
@@ -131,7 +139,6 @@ bool Console::authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t
 // PgUp show their views over the menu. For quests not read from a container, the
 // authors' keys work too (see set_authors_keys).
 MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
-  restore_hidden_keys();
   const uint32_t count = buttons_.count;
   menu_cursor_row_ = screen().row();
   uint32_t current = count == 0 ? 0 : std::min(initial, count - 1);

@@ -8,31 +8,27 @@ namespace zok {
 
 namespace {
 
-// The key sequence that toggles the full-variable mode from any menu: F9, then v e
-// r b s typed on the keyboard. F9 does nothing else in a menu, so no ordinary key is
-// swallowed by a sequence that does not match. The codes are kept combined with a
-// mask and unmasked by the first menu of the run.
-constexpr uint16_t kHiddenKeyMask = 0x5A3C;
-constexpr uint16_t masked(uint16_t code) { return code ^ kHiddenKeyMask; }
-constexpr std::array<uint16_t, 6> kMaskedHiddenKeys = {
-    masked(0x4300), masked(0x2F76), masked(0x1265),
-    masked(0x1372), masked(0x3062), masked(0x1F73),
-};
+// The question after a game, and what is picked out in it: the two keys and the word
+// that stands for any other key.
+const std::string& after_game_question() {
+  static const std::string q = utf8_to_cp866(
+      "[b - начать с начала, r - загрузить игру, любая другая клавиша - выход]");
+  return q;
+}
+constexpr std::string_view kPlayAgainKey = "b - ";
+constexpr std::string_view kRestoreKey = "r - ";
+const std::string& any_other_key() {
+  static const std::string s = utf8_to_cp866("любая");
+  return s;
+}
 
 }  // namespace
 
-Console::Console(Platform& platform, VariableStore& store)
-    : platform_(platform), store_(store), hidden_keys_(kMaskedHiddenKeys) {
+Console::Console(Platform& platform, VariableStore& store) : platform_(platform), store_(store) {
   store_.set_style_hook(this);
 }
 
 Console::~Console() { store_.set_style_hook(nullptr); }
-
-void Console::restore_hidden_keys() {
-  if (!hidden_keys_masked_) return;
-  for (uint16_t& k : hidden_keys_) k ^= kHiddenKeyMask;
-  hidden_keys_masked_ = false;
-}
 
 void Console::write_direct(std::string_view cp866, uint8_t attr) {
   ScreenModel& s = screen();
@@ -86,14 +82,19 @@ std::optional<uint8_t> Console::wait_any_key() {
 }
 
 AfterGame Console::ask_after_game() {
-  static const std::string question =
-      utf8_to_cp866("\r\n[b - начать с начала, r - загрузить игру, любая другая клавиша - выход]");
+  const std::string& question = after_game_question();
   set_text_color(7);
+  write_direct("\r\n", 7);
   write_direct(question, 7);
+  // The question starts in column 1; its keys and "любая" stand out in white.
   const int y = screen().row();
-  paint_cells(2, 2, y, 15);
-  paint_cells(23, 23, y, 15);
-  paint_cells(43, 47, y, 15);
+  auto pick_out = [&](size_t at, size_t length) {
+    const int first = static_cast<int>(at) + 1;
+    paint_cells(first, first + static_cast<int>(length) - 1, y, 15);
+  };
+  pick_out(question.find(kPlayAgainKey), 1);
+  pick_out(question.find(kRestoreKey), 1);
+  pick_out(question.find(any_other_key()), any_other_key().size());
   AfterGame answer = AfterGame::Leave;
   for (;;) {
     uint16_t k = 0;

@@ -246,11 +246,6 @@ class Console : public StyleHook {
   bool authors_key(uint16_t& key, bool timed, uint32_t deadline, uint32_t current,
                    MenuRead& read);
   ButtonList buttons_;
-  // The hidden key sequence that toggles the full-variable mode; kept masked until
-  // the first menu runs.
-  std::array<uint16_t, 6> hidden_keys_;
-  bool hidden_keys_masked_ = true;
-  void restore_hidden_keys();  // unmasks the sequence once
   int menu_cursor_row_ = 1;  // the cursor row when the running menu began
   bool full_variables_ = false;
   bool authors_keys_ = false;

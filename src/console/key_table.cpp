@@ -56,7 +56,7 @@ constexpr KeyBinding kKeys[] = {
     {Match::Code, key::kEsc, KeyAction::EndGame, kMenu},
     {Match::Code, key::kBackquote, KeyAction::LeaveNow, kMenu},
     // The authors' toggle (plain quests only: the console decides).
-    {Match::Key, 0x1E61, KeyAction::AuthorsToggle, kMenu},
+    {Match::Key, key::kA, KeyAction::AuthorsToggle, kMenu},
     {Match::Code, key::kF1, KeyAction::KeyHelp, kMenu | kPrompt | kQuestion},
     {Match::Code, key::kPgUp, KeyAction::ScrollBack, kMenu | kPrompt | kQuestion | kScroll},
     {Match::Code, key::kPgDn, KeyAction::ScrollForward, kScroll},

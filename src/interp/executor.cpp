@@ -60,7 +60,7 @@ void Executor::enter_statement() {
     reader_.in_copy = true;
     reader_.text = subst_.copy_text();
     reader_.length = subst_.copy_length();
-    reader_.pos = 1;
+    reader_.pos = kTextStart;
   }
 }
 
@@ -104,11 +104,11 @@ void Executor::begin_game() {
   count_visits_ = false;
   leave_now_ = false;
   resume_pending_ = true;
-  resume_ = ResumePoint{TextSource::Quest, 1};
+  resume_ = ResumePoint{TextSource::Quest, kTextStart};
 }
 
 uint32_t Executor::run_save_script() {
-  resume_ = ResumePoint{TextSource::SaveScript, 1};
+  resume_ = ResumePoint{TextSource::SaveScript, kTextStart};
   resume_pending_ = true;
   const uint32_t location = run_location(0, false);
   // Nothing of the script's own runs may outlive its text.
@@ -174,9 +174,9 @@ inline Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
   }
   // A label, like anything that is no keyword, does nothing.
   if (r0.kind != RecordKind::Keyword) return Flow::Next;
-  run.keyword = r0.subtype;
-  if (r0.subtype == KwIf) return do_if(run);
-  if (r0.subtype == KwGoto) {
+  run.keyword = r0.keyword;
+  if (r0.keyword == KwIf) return do_if(run);
+  if (r0.keyword == KwGoto) {
     const uint32_t target = target_location();
     if (target >= locations_.count()) return Flow::Next;
     result = target;
@@ -234,7 +234,9 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
       CachedStatement* known = nullptr;
       if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
         known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);
-        if (known->subst_verdict != 1 || !StatementCache::usable(*known, leave_spaces)) known = nullptr;
+        if (known->subst_verdict != SubstVerdict::NothingToSubstitute ||
+            !StatementCache::usable(*known, leave_spaces))
+          known = nullptr;
       }
       if (known != nullptr) {
         reader_.statement_start = reader_.pos;
@@ -251,7 +253,7 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
       reader_.pos = statement_.next_pos;
       reader_.else_state = statement_.else_state;
       if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;
-      if (statement_.error != 0) front_end_.report_error(statement_.error);
+      if (statement_.error != StatementError::None) front_end_.report_error(statement_.error);
       run.keyword = -1;
       uint32_t result = 0;
       Flow flow = dispatch(run, result);
@@ -287,12 +289,12 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
 Executor::Flow Executor::dispatch_keyword(Run& run, uint32_t& result) {
   const LineRecord& r0 = statement_.records[0];
   const uint32_t count = locations_.count();
-  switch (r0.subtype) {
+  switch (r0.keyword) {
     case KwPrint:
     case KwP:
     case KwPrintln:
     case KwPln:
-      print_record(r0.subtype);
+      print_record(r0.keyword);
       break;
     case KwBtn:
       do_btn();

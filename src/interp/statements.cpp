@@ -12,6 +12,17 @@
 
 namespace zok {
 
+namespace {
+
+// A button's caption is shown whole up to this length (with the blank on either side
+// it fills 79 columns); a longer one is cut and marked, to the same length.
+constexpr size_t kCaptionWidth = 77;
+constexpr std::string_view kCutMark = " >";
+// The longest pause: its milliseconds as an unsigned 32-bit number.
+constexpr double kLongestPauseMs = UINT32_MAX;
+
+}  // namespace
+
 void Executor::print_record(int keyword) {
   if (statement_.record_count > 1) {
     console_.set_text_color(console_.styles().text);
@@ -53,7 +64,9 @@ Executor::Flow Executor::do_if(Run& run) {
   uint32_t p = last.end;
   const char* t = reader_.text;
   while (p < reader_.length && is_blank(t[p])) ++p;
-  reader_.pos = std::min(p + 4, reader_.length);
+  // The then-branch begins behind the `then` that ended the condition.
+  static constexpr std::string_view kThen = "then";
+  reader_.pos = std::min(p + static_cast<uint32_t>(kThen.size()), reader_.length);
   if (value != 0) {
     run.may_release_copy = false;  // the then-branch is read from the copy
     reader_.else_state = ElseState::Holding;
@@ -76,9 +89,9 @@ void Executor::do_btn() {
   }
   if (console_.button_count() >= kMaxButtons) return;
   std::string_view caption = rest_from(2);
-  if (caption.size() > 77) {
-    std::string cut(caption.substr(0, 75));
-    cut += " >";
+  if (caption.size() > kCaptionWidth) {
+    std::string cut(caption.substr(0, kCaptionWidth - kCutMark.size()));
+    cut += kCutMark;
     console_.add_button(target, cut, phantom);
   } else {
     console_.add_button(target, caption, phantom);
@@ -86,10 +99,10 @@ void Executor::do_btn() {
 }
 
 void Executor::do_inv() {
-  double sign = statement_.records[0].delim == kTokMinus ? -1 : 1;
+  double sign = statement_.records[0].delim == Token::MinusSign ? -1 : 1;
   double amount = 1;
   int name_record = 1;
-  if (statement_.records[1].delim == kTokComma) {
+  if (statement_.records[1].delim == Token::Comma) {
     amount = leading_number(record_text(1));
     name_record = 2;
   }
@@ -184,7 +197,7 @@ void Executor::do_anykey() {
 void Executor::do_pause(Run& run) {
   double ms = std::trunc(leading_number(record_text(1)));
   int64_t seconds = 0;
-  if (ms > 0) seconds = ms >= 4294967295.0 ? 4294967 : static_cast<int64_t>(ms) / 1000;
+  if (ms > 0) seconds = static_cast<int64_t>(std::min(ms, kLongestPauseMs)) / 1000;
   console_.mark_seen();
   run.pause_deadline = platform_.clock91() + static_cast<uint32_t>(seconds * 91);
 }

@@ -53,10 +53,10 @@ TEST(Allocation, StatementsWithoutSubstitutionAllocateNothing) {
         ++statements;
         if (a.record_count > 0 &&
             (a.records[0].kind == RecordKind::Let ||
-             (a.records[0].kind == RecordKind::Keyword && a.records[0].subtype == KwIf))) {
+             (a.records[0].kind == RecordKind::Keyword && a.records[0].keyword == KwIf))) {
           uint32_t index = 1;
           fe.evaluate(index);
-          ASSERT_EQ(fe.evaluator.last_status, kEvalOk);
+          ASSERT_EQ(fe.evaluator.last_status, EvalStatus::Ok);
         }
       }
     };

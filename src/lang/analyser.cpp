@@ -11,10 +11,31 @@
 namespace zok {
 namespace {
 
-// The token table: a character's position is its token code (see kTok* in the
-// header and the evaluator's operator table, which follow this order).
+// The token table: a character's position is its token's number (Token, in
+// line_record.hpp, names them in the same order).
 constexpr char kTokenTable[] = " \t:,;&\r\nn+-*/+-<<>>==<ao()t";
-static_assert(sizeof(kTokenTable) - 1 == 27);
+static_assert(sizeof(kTokenTable) - 1 == static_cast<size_t>(Token::CountGap));
+
+constexpr int code(Token t) { return static_cast<int>(t); }
+
+// Each token's character, by name: Token and kTokenTable stay in step.
+constexpr bool tokens_follow_token_table() {
+  constexpr std::pair<Token, char> kChars[] = {
+      {Token::Space, ' '},    {Token::Tab, '\t'},      {Token::Colon, ':'},
+      {Token::Comma, ','},    {Token::Semicolon, ';'},  {Token::Ampersand, '&'},
+      {Token::CR, '\r'},      {Token::LF, '\n'},       {Token::Not, 'n'},
+      {Token::PlusSign, '+'}, {Token::MinusSign, '-'},  {Token::Mul, '*'},
+      {Token::Div, '/'},      {Token::Add, '+'},        {Token::Sub, '-'},
+      {Token::Less, '<'},     {Token::LessEq, '<'},     {Token::Greater, '>'},
+      {Token::GreaterEq, '>'}, {Token::Equal, '='},     {Token::Match, '='},
+      {Token::NotEqual, '<'}, {Token::And, 'a'},        {Token::Or, 'o'},
+      {Token::Open, '('},     {Token::Close, ')'},      {Token::Then, 't'},
+  };
+  for (const auto& [token, ch] : kChars)
+    if (kTokenTable[code(token)] != ch) return false;
+  return true;
+}
+static_assert(tokens_follow_token_table());
 
 // The kind names of the trace dump, by RecordKind.
 constexpr std::array<const char*, 6> kKindNames = {"text", "keyword", "number",
@@ -22,72 +43,78 @@ constexpr std::array<const char*, 6> kKindNames = {"text", "keyword", "number",
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// The separator code of a byte (a NUL already read as CR): a blank or tab only in
-// word scans, a comma only while commas separate, a colon never; -1 for none. Follows
-// positions 0-7 of kTokenTable.
+// The separator of a byte (a NUL already read as CR): a blank or tab only in word
+// scans, a comma only while commas separate, a colon never; -1 for none. Follows the
+// separators of kTokenTable (Space to LF).
 constexpr int separator_code(uint8_t ch, bool phrase_scan, bool comma_sep) {
   switch (ch) {
-    case ' ': return phrase_scan ? -1 : 0;
-    case '\t': return phrase_scan ? -1 : 1;
-    case ',': return comma_sep ? 3 : -1;
-    case ';': return 4;
-    case '&': return 5;
-    case '\r': return 6;
-    case '\n': return 7;
+    case ' ': return phrase_scan ? -1 : code(Token::Space);
+    case '\t': return phrase_scan ? -1 : code(Token::Tab);
+    case ',': return comma_sep ? code(Token::Comma) : -1;
+    case ';': return code(Token::Semicolon);
+    case '&': return code(Token::Ampersand);
+    case '\r': return code(Token::CR);
+    case '\n': return code(Token::LF);
     default: return -1;
   }
 }
 
-// The operator code of a folded byte: its first position among 8-26 of kTokenTable
-// (`then` only in an if condition), or -1. The second `+`, `-` and the two-byte
-// operators are never first: they come from the checks of the byte that follows.
+// The operator of a folded byte: its first place among the operators of kTokenTable
+// (Not to Then; `then` only in an if condition), or -1. The binary `+` and `-` and
+// the two-byte operators are never first: they come from the checks of the byte that
+// follows.
 constexpr int operator_code(uint8_t folded, bool if_mode) {
   switch (folded) {
-    case 'n': return 8;
-    case '+': return 9;
-    case '-': return 10;
-    case '*': return 11;
-    case '/': return 12;
-    case '<': return 15;
-    case '>': return 17;
-    case '=': return 19;
-    case 'a': return 22;
-    case 'o': return 23;
-    case '(': return 24;
-    case ')': return 25;
-    case 't': return if_mode ? 26 : -1;
+    case 'n': return code(Token::Not);
+    case '+': return code(Token::PlusSign);
+    case '-': return code(Token::MinusSign);
+    case '*': return code(Token::Mul);
+    case '/': return code(Token::Div);
+    case '<': return code(Token::Less);
+    case '>': return code(Token::Greater);
+    case '=': return code(Token::Equal);
+    case 'a': return code(Token::And);
+    case 'o': return code(Token::Or);
+    case '(': return code(Token::Open);
+    case ')': return code(Token::Close);
+    case 't': return if_mode ? code(Token::Then) : -1;
     default: return -1;
   }
 }
 
 // The two switches above give what a search of kTokenTable would.
 constexpr bool codes_follow_token_table() {
+  const int first_operator = code(Token::Not), last_separator = code(Token::LF);
   for (int ch = 0; ch < 256; ++ch) {
     for (int flags = 0; flags < 4; ++flags) {
       const bool phrase = flags & 1, comma = flags & 2;
-      int from = !phrase && ch == ' ' ? 0 : !phrase && ch == '\t' ? 1 : comma && ch == ',' ? 3 : 4;
+      const int from = !phrase && ch == ' '   ? code(Token::Space)
+                       : !phrase && ch == '\t' ? code(Token::Tab)
+                       : comma && ch == ','    ? code(Token::Comma)
+                                               : code(Token::Semicolon);
       int sep = -1;
-      for (int c = from; c <= 7 && sep < 0; ++c)
+      for (int c = from; c <= last_separator && sep < 0; ++c)
         if (static_cast<uint8_t>(kTokenTable[c]) == ch) sep = c;
       if (separator_code(static_cast<uint8_t>(ch), phrase, comma) != sep) return false;
     }
     int op = -1;
-    for (int c = 8; c <= 26 && op < 0; ++c)
+    for (int c = first_operator; c <= code(Token::Then) && op < 0; ++c)
       if (static_cast<uint8_t>(kTokenTable[c]) == ch) op = c;
     if (operator_code(static_cast<uint8_t>(ch), true) != op) return false;
-    if (operator_code(static_cast<uint8_t>(ch), false) != (op == 26 ? -1 : op)) return false;
+    if (operator_code(static_cast<uint8_t>(ch), false) != (op == code(Token::Then) ? -1 : op))
+      return false;
   }
   return true;
 }
 static_assert(codes_follow_token_table());
 
-// The word of a word operator code (not, and, or, then); empty for the others.
-inline std::string_view word_operator(int code) {
-  switch (code) {
-    case 8: return "not";
-    case 22: return "and";
-    case 23: return "or";
-    case 26: return "then";
+// The word of a word operator (not, and, or, then); empty for the others.
+inline std::string_view word_operator(int op) {
+  switch (op) {
+    case code(Token::Not): return "not";
+    case code(Token::And): return "and";
+    case code(Token::Or): return "or";
+    case code(Token::Then): return "then";
     default: return {};
   }
 }
@@ -131,7 +158,7 @@ class Scanner {
   void next_token(LineRecord& record);
   void analyse_statement(StatementSpan& span);
   void analyse_expression();
-  int check_arguments() const;
+  StatementError check_arguments() const;
   void trace_token(const LineRecord& record);
   void dump_records(const StatementSpan& span);
 
@@ -182,11 +209,12 @@ void Scanner::end_else_at_line_end() {
 }
 
 // The rest of the statement into record (start, end; blanks trimmed at both ends;
-// delim set to kTokCR); raises span->end when span is given; then the statement's end.
+// delim set to CR); raises span->end when span is given; then the statement's end.
 void Scanner::read_rest(LineRecord& record, StatementSpan* span) {
   skip_blanks();
   record.start = pos_;
-  record.subtype = 0;
+  record.keyword = 0;
+  record.operand = OperandClass::None;
   while (pos_ < n_) {
     if (is_statement_terminator(t_[pos_])) break;
     ++pos_;
@@ -194,7 +222,7 @@ void Scanner::read_rest(LineRecord& record, StatementSpan* span) {
   uint32_t end = pos_;
   while (end > record.start && is_blank(t_[end - 1])) --end;
   record.end = end;
-  record.delim = kTokCR;
+  record.delim = Token::CR;
   if (span != nullptr && span->end < end) span->end = end;
   check_statement_end();
 }
@@ -230,7 +258,8 @@ void Scanner::next_token(LineRecord& record) {
     ++pos_;
   }
   record.start = pos_;
-  record.subtype = 0;
+  record.keyword = 0;
+  record.operand = OperandClass::None;
   bool mark_set = false;
   uint32_t mark = 0;
   uint32_t extra = 0;
@@ -268,7 +297,7 @@ void Scanner::next_token(LineRecord& record) {
     const int sep = separator_code(ch, phrase_scan_, comma_sep_);
     if (sep >= 0) {
       found = true;
-      record.delim = static_cast<uint32_t>(sep);
+      record.delim = static_cast<Token>(sep);
     }
 
     if (!found && !in_quotes_ && expr_mode_) {
@@ -276,29 +305,29 @@ void Scanner::next_token(LineRecord& record) {
       const std::string_view word = word_operator(c);
       // not, and, or, then: whole words between a blank or `)` and a blank or `(`.
       if (c >= 0 && (word.empty() || word_operator_at(word, record.start))) {
-        int code = c;
+        int op = c;
         uint32_t op_extra = 0;
         if (!word.empty()) {
           op_extra = static_cast<uint32_t>(word.size()) - 1;
         } else {
           const uint8_t next = byte_at(pos_ + 1);
-          if (c == 15 && next == '>') {
-            code = 21;
-          } else if (c == 15 && next == '=') {
-            code = 16;
-          } else if (c == 17 && next == '=') {
-            code = 18;
-          } else if (c == 19 && next == '=') {
-            code = 20;
+          if (c == code(Token::Less) && next == '>') {
+            op = code(Token::NotEqual);
+          } else if (c == code(Token::Less) && next == '=') {
+            op = code(Token::LessEq);
+          } else if (c == code(Token::Greater) && next == '=') {
+            op = code(Token::GreaterEq);
+          } else if (c == code(Token::Equal) && next == '=') {
+            op = code(Token::Match);
           }
-          if (code != c) {
+          if (op != c) {
             op_extra = 1;
             if (!mark_set) trim_op = true;
           }
         }
         found = true;
         extra = op_extra;
-        record.delim = static_cast<uint32_t>(code);
+        record.delim = static_cast<Token>(op);
         if (pos_ == record.start) trim_op = true;
         pos_ += extra;
       }
@@ -307,13 +336,13 @@ void Scanner::next_token(LineRecord& record) {
     if (!found && !in_quotes_ && assign_ops_) {
       if (ch == '=') {
         found = true;
-        record.delim = kTokAssign;
+        record.delim = Token::Equal;
       } else if (ch == '+') {
         found = true;
-        record.delim = kTokPlus;
+        record.delim = Token::PlusSign;
       } else if (ch == '-') {
         found = true;
-        record.delim = kTokMinus;
+        record.delim = Token::MinusSign;
       }
     }
 
@@ -411,11 +440,11 @@ void Scanner::analyse_statement(StatementSpan& span) {
   if (kw < 0) {
     // A name may hold blanks (`my var = 5`): scan it again as a phrase, unless the
     // word scan already met the else that ends the statement.
-    if (r0.delim != kTokAssign && !else_met_) {
+    if (r0.delim != Token::Equal && !else_met_) {
       pos_ = r0.start;
       next_token(r0);
     }
-    if (r0.delim != kTokAssign) {
+    if (r0.delim != Token::Equal) {
       record_count = 0;
       read_rest(r0, &span);
       return;
@@ -427,7 +456,7 @@ void Scanner::analyse_statement(StatementSpan& span) {
   }
 
   r0.kind = RecordKind::Keyword;
-  r0.subtype = static_cast<uint8_t>(kw);
+  r0.keyword = static_cast<uint8_t>(kw);
   record_count = 1;
 
   if (kw == KwIf) {
@@ -440,7 +469,7 @@ void Scanner::analyse_statement(StatementSpan& span) {
     phrase_scan_ = false;
     LineRecord& r1 = records[1];
     next_token(r1);
-    if (r1.delim != kTokAssign) {
+    if (r1.delim != Token::Equal) {
       record_count = 0;
       read_rest(r1, &span);
       return;
@@ -480,11 +509,11 @@ void Scanner::analyse_expression() {
     LineRecord& r = next_record();
     phrase_scan_ = false;
     next_token(r);
-    const uint8_t cls = Analyser::classify_operand(text_of(r));
-    if (cls != 0) {
+    const OperandClass cls = Analyser::classify_operand(text_of(r));
+    if (cls != OperandClass::None) {
       r.kind = RecordKind::Number;
-      r.subtype = cls;
-      if (r.delim == kTokSpace || r.delim == kTokTab) r.delim = kTokCountGap;
+      r.operand = cls;
+      if (r.delim == Token::Space || r.delim == Token::Tab) r.delim = Token::CountGap;
     } else {
       if (!else_met_) {
         pos_ = r.start;
@@ -494,36 +523,37 @@ void Scanner::analyse_expression() {
       r.kind = RecordKind::ExprPart;
     }
     if (out_.record_count < kMaxRecords) ++out_.record_count;
-    if (r.delim <= kTokLF || (if_mode_ && r.delim == kTokThen)) break;
+    if (r.delim <= Token::LF || (if_mode_ && r.delim == Token::Then)) break;
   }
 }
 
-int Scanner::check_arguments() const {
+StatementError Scanner::check_arguments() const {
+  using E = StatementError;
   const uint8_t record_count = out_.record_count;
-  if (record_count == 0) return 0;
+  if (record_count == 0) return E::None;
   const LineRecord* records = out_.records;
   const LineRecord& r0 = records[0];
   switch (r0.kind) {
     case RecordKind::Label:
-      return record_count >= 2 ? kErrStrange : 0;
+      return record_count >= 2 ? E::Strange : E::None;
     case RecordKind::Let:
-      if (record_count == 1) return kErrEmptyExpression;
-      if (r0.delim != kTokAssign) return kErrStrange;
-      return 0;
+      if (record_count == 1) return E::EmptyExpression;
+      if (r0.delim != Token::Equal) return E::Strange;
+      return E::None;
     case RecordKind::Keyword: {
-      const int kw = r0.subtype;
-      if (record_count < kKeywords[kw].min_records) return kErrTooFew;
-      if (record_count > kKeywords[kw].max_records) return kErrTooMany;
+      const int kw = r0.keyword;
+      if (record_count < kKeywords[kw].min_records) return E::TooFew;
+      if (record_count > kKeywords[kw].max_records) return E::TooMany;
       if (kw == KwInv) {
-        const bool comma = records[1].delim == kTokComma;
-        if ((record_count == 2 && comma) || (record_count == 3 && !comma)) return kErrMissing;
+        const bool comma = records[1].delim == Token::Comma;
+        if ((record_count == 2 && comma) || (record_count == 3 && !comma)) return E::Missing;
       }
-      if (kw == KwBtn && records[1].delim != kTokComma) return kErrMissing;
-      if (kw == KwIf && records[record_count - 1].delim != kTokThen) return kErrIfWithoutThen;
-      return 0;
+      if (kw == KwBtn && records[1].delim != Token::Comma) return E::Missing;
+      if (kw == KwIf && records[record_count - 1].delim != Token::Then) return E::IfWithoutThen;
+      return E::None;
     }
     default:
-      return kind_ == TextKind::SubstitutionExpression ? 0 : kErrLine;
+      return kind_ == TextKind::SubstitutionExpression ? E::None : E::Line;
   }
 }
 
@@ -545,13 +575,13 @@ void Scanner::run(StatementSpan& span) {
     check_statement_end();
   }
 
-  const int code = check_arguments();
+  const StatementError error = check_arguments();
   if (trace_) dump_records(span);
-  if (code != 0) out_.record_count = 0;
+  if (error != StatementError::None) out_.record_count = 0;
   out_.span = span;
   out_.next_pos = pos_;
   out_.else_state = else_state_ == ScanElse::Holding ? ElseState::Holding : ElseState::None;
-  out_.error = static_cast<int8_t>(code);
+  out_.error = error;
 }
 
 // ---- Trace of option d ----
@@ -560,7 +590,7 @@ void Scanner::trace_token(const LineRecord& record) {
   std::string line = " |";
   line.append(text_of(record));
   line.append("|{");
-  line.append(std::to_string(record.delim));
+  line.append(std::to_string(code(record.delim)));
   line.append("}");
   trace_->trace(line, TraceStyle::Body);
 }
@@ -581,7 +611,7 @@ void Scanner::dump_records(const StatementSpan& span) {
                   kind < kKindNames.size() ? kKindNames[kind] : "?");
     line = buf;
     line.append(text_of(r));
-    std::snprintf(buf, sizeof buf, "  {%u, %u, %u}\r\n", r.start, r.end, r.delim);
+    std::snprintf(buf, sizeof buf, "  {%u, %u, %d}\r\n", r.start, r.end, code(r.delim));
     line.append(buf);
     trace_->trace(line, TraceStyle::Body);
   }
@@ -596,36 +626,32 @@ Analyser::Analyser(StatementCache& cache) : cache_(cache) {}
 
 // A number is digits with at most one '.', never a lone '.'; a sign is an operator.
 // `rnd` may be followed by digits only; `time` stands alone.
-uint8_t Analyser::classify_operand(std::string_view text) {
+OperandClass Analyser::classify_operand(std::string_view text) {
   size_t n = text.size();
-  if (n == 0) return 0;
+  if (n == 0) return OperandClass::None;
   if (n >= 3 && compare_nocase_n(text, "rnd", 3) == 0) {
     for (size_t i = 3; i < n; ++i) {
-      if (!is_digit(static_cast<uint8_t>(text[i]))) return 0;
+      if (!is_digit(static_cast<uint8_t>(text[i]))) return OperandClass::None;
     }
-    return 2;
+    return OperandClass::Random;
   }
-  if (n == 4 && compare_nocase(text, "time") == 0) return 3;
-  if (n == 1 && text[0] == '.') return 0;
+  if (n == 4 && compare_nocase(text, "time") == 0) return OperandClass::Time;
+  if (n == 1 && text[0] == '.') return OperandClass::None;
   int dots = 0;
   for (char c : text) {
     if (c == '.') {
-      if (++dots > 1) return 0;
+      if (++dots > 1) return OperandClass::None;
     } else if (!is_digit(static_cast<uint8_t>(c))) {
-      return 0;
+      return OperandClass::None;
     }
   }
-  return 1;
+  return OperandClass::Number;
 }
 
-const std::string& Analyser::error_message(int code) {
-  // Indexed by code + 4: the evaluator's statuses -4..0, then the analyser's codes.
-  static const std::array<std::string, 13> messages = {
-      utf8_to_cp866(": странная ошибка в выражении -- сообщите разработчику !"),
-      utf8_to_cp866("в выражении: деление на ноль"),
-      utf8_to_cp866("в выражении: не хватает закрывающей скобки"),
-      utf8_to_cp866("в выражении: не хватает открывающей скобки"),
-      utf8_to_cp866("в выражении"),
+const std::string& error_message(StatementError error) {
+  // By StatementError, None first.
+  static const std::array<std::string, 9> messages = {
+      "",
       utf8_to_cp866("в строке"),
       utf8_to_cp866(": пустое выражение"),
       utf8_to_cp866(": странная ошибка -- сообщите разработчику !"),
@@ -635,9 +661,8 @@ const std::string& Analyser::error_message(int code) {
       utf8_to_cp866(": if без then"),
       utf8_to_cp866("в подстановке: слишком много замен"),
   };
-  static const std::string none;
-  if (code < -4 || code > kErrSubstitutionLoop) return none;
-  return messages[static_cast<size_t>(code + 4)];
+  static_assert(messages.size() == static_cast<size_t>(StatementError::SubstitutionLoop) + 1);
+  return messages[static_cast<size_t>(error)];
 }
 
 // The statement cache. The analysis of a statement is a function of:

@@ -16,17 +16,8 @@
 
 namespace zok {
 
-// Token codes: the position of a character in the token table
-// " \t:,;&\r\nn+-*/+-<<>>==<ao()t" (analyser.cpp); 0-7 separators, 8-26 operators,
-// 27 the count gap. The evaluator's operator table follows the same order.
-inline constexpr uint32_t kTokSpace = 0, kTokTab = 1, kTokComma = 3, kTokSemicolon = 4,
-                          kTokAmpersand = 5, kTokCR = 6, kTokLF = 7, kTokNot = 8, kTokPlus = 9,
-                          kTokMinus = 10, kTokAssign = 19, kTokThen = 26, kTokCountGap = 27;
-
-// Error codes of the front end beyond the evaluator's statuses (0, -1..-4).
-inline constexpr int kErrLine = 1, kErrEmptyExpression = 2, kErrStrange = 3, kErrTooFew = 4,
-                     kErrTooMany = 5, kErrMissing = 6, kErrIfWithoutThen = 7,
-                     kErrSubstitutionLoop = 8;
+// The message of a statement's error (CP866), for its error line; "" for None.
+const std::string& error_message(StatementError error);
 
 class Analyser {
  public:
@@ -36,7 +27,7 @@ class Analyser {
 
   // Analyses the statement at `pos` of text[0, length) (NUL-terminated; no scan reads
   // past text[length]) in `mode` into `out`. A statement that breaks the rules of its
-  // keyword gets record_count 0 and its error code; one that is neither a label, an
+  // keyword gets record_count 0 and its error; one that is neither a label, an
   // assignment nor a keyword statement gets record_count 0 and no error. Nothing is
   // reported: the caller shows the error (error_message). A statement of the text the
   // cache designates is analysed once for each else state and then given back from
@@ -44,13 +35,8 @@ class Analyser {
   void analyse(const char* text, uint32_t length, uint32_t pos, const AnalyseMode& mode,
                Statement& out);
 
-  // The CP866 message of an analyser code (1-8) or an evaluator status (0, -1..-4),
-  // for the error line ("" for an unknown one).
-  static const std::string& error_message(int code);
-
-  // 0 not a number, 1 a number (digits with at most one '.'), 2 `rnd` and digits,
-  // 3 `time`.
-  static uint8_t classify_operand(std::string_view text);
+  // What kind of number an operand is (None: no number, a name or a text).
+  static OperandClass classify_operand(std::string_view text);
 
  private:
   StatementCache& cache_;

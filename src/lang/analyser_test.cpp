@@ -34,7 +34,7 @@ std::string describe(const Statement& a) {
   for (int i = 0; i < a.record_count; ++i) {
     const LineRecord& r = a.records[i];
     s += std::to_string(static_cast<int>(r.kind)) + ":" + std::string(a.text_of(r)) + ":" +
-         std::to_string(r.delim) + " ";
+         std::to_string(static_cast<int>(r.delim)) + " ";
   }
   return s;
 }
@@ -152,7 +152,7 @@ TEST(AnalyseLine, OffsetsAndSpan) {
   EXPECT_EQ(fe.st.records[0].end, 7u);
   EXPECT_EQ(fe.st.records[1].start, 9u);
   EXPECT_EQ(fe.st.records[1].end, 15u);
-  EXPECT_EQ(fe.st.records[1].delim, kTokAmpersand);
+  EXPECT_EQ(fe.st.records[1].delim, Token::Ampersand);
   EXPECT_EQ(fe.rest(), " x");
 }
 
@@ -166,15 +166,15 @@ TEST(AnalyseLine, InstrKeepsBlanksWhenAsked) {
 }
 
 TEST(Classify, Operands) {
-  EXPECT_EQ(Analyser::classify_operand(""), 0);
-  EXPECT_EQ(Analyser::classify_operand("."), 0);
-  EXPECT_EQ(Analyser::classify_operand("12.5"), 1);
-  EXPECT_EQ(Analyser::classify_operand("1.2.3"), 0);
-  EXPECT_EQ(Analyser::classify_operand("RND"), 2);
-  EXPECT_EQ(Analyser::classify_operand("rnd12"), 2);
-  EXPECT_EQ(Analyser::classify_operand("rnd1x"), 0);
-  EXPECT_EQ(Analyser::classify_operand("Time"), 3);
-  EXPECT_EQ(Analyser::classify_operand("times"), 0);
+  EXPECT_EQ(Analyser::classify_operand(""), OperandClass::None);
+  EXPECT_EQ(Analyser::classify_operand("."), OperandClass::None);
+  EXPECT_EQ(Analyser::classify_operand("12.5"), OperandClass::Number);
+  EXPECT_EQ(Analyser::classify_operand("1.2.3"), OperandClass::None);
+  EXPECT_EQ(Analyser::classify_operand("RND"), OperandClass::Random);
+  EXPECT_EQ(Analyser::classify_operand("rnd12"), OperandClass::Random);
+  EXPECT_EQ(Analyser::classify_operand("rnd1x"), OperandClass::None);
+  EXPECT_EQ(Analyser::classify_operand("Time"), OperandClass::Time);
+  EXPECT_EQ(Analyser::classify_operand("times"), OperandClass::None);
 }
 
 // The saved-game writer predicts with phrase_skipping_blanks what a restore reads of an
@@ -198,7 +198,9 @@ TEST(Phrase, TheLexiconTrimsAsTheAnalyserReads) {
     fe.load("inv+ 1," + value + "\r\n");
     fe.analyse();
     if (fe.st.record_count == 3) {
-      const LineRecord name{RecordKind::Text, 0, fe.st.records[2].start, fe.st.span.end, 0};
+      LineRecord name;
+      name.start = fe.st.records[2].start;
+      name.end = fe.st.span.end;
       EXPECT_EQ(fe.st.text_of(name), expected);
     } else {
       EXPECT_EQ(expected, "");  // no name: the statement lacks a parameter
@@ -212,7 +214,7 @@ TEST(Phrase, TheLexiconTrimsAsTheAnalyserReads) {
 // Analyses an `if` that holds and the then-branch after it, as the executor does.
 void run_holding_if(FrontEndBench& fe) {
   fe.analyse();
-  ASSERT_EQ(fe.st.records[0].subtype, KwIf);
+  ASSERT_EQ(fe.st.records[0].keyword, KwIf);
   fe.else_state = ElseState::Holding;
 }
 
@@ -335,7 +337,7 @@ TEST(Bounds, ManyOperatorsFillTheTableAndStopAtTheTerminator) {
   fe.load(expr + "\r\nnext");
   fe.analyse();
   EXPECT_EQ(fe.st.record_count, kMaxRecords);
-  EXPECT_EQ(fe.st.records[kMaxRecords - 1].delim, kTokCR);
+  EXPECT_EQ(fe.st.records[kMaxRecords - 1].delim, Token::CR);
   EXPECT_EQ(fe.rest(), "next");
 
   fe.load("if 1" + expr.substr(5) + " then p");
@@ -391,7 +393,7 @@ TEST(Bounds, ArbitraryBytes) {
       ASSERT_LE(span.end, fe.length);
       const LineRecord& r0 = fe.st.records[0];
       if (fe.st.record_count > 0 &&
-          (r0.kind == K::Let || (r0.kind == K::Keyword && r0.subtype == KwIf))) {
+          (r0.kind == K::Let || (r0.kind == K::Keyword && r0.keyword == KwIf))) {
         uint32_t index = 1;
         fe.evaluate(index);
         ASSERT_LT(index, fe.st.record_count);

@@ -1,28 +1,58 @@
 #include "lang/evaluator.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "lexicon/decimal.hpp"
 #include "lexicon/fold.hpp"
+#include "platform/cp866.hpp"
 
 namespace zok {
 namespace {
 
-// Operator numbers: a record's delim minus 8 for the token codes 8-25; terminators
-// and `then` end the expression (18); the count gap is 19. Stays in step with the
-// token table of the analyser.
-enum Op : uint8_t {
-  OpNot = 0, OpPlusSign, OpMinusSign, OpMul, OpDiv, OpAdd, OpSub, OpLess, OpLessEq, OpGreater,
-  OpGreaterEq, OpEqual, OpMatch, OpNotEqual, OpAnd, OpOr, OpOpen, OpClose, OpEnd, OpCountGap,
-};
+// The evaluator's operators are the analyser's tokens (Token): the operators of a
+// record's delim, the count gap, and End for what ends the expression.
 
-// Priorities by operator number: a lower number binds tighter.
-constexpr uint8_t kPriority[20] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 6, 7, 7, 8, 3};
+// How tightly an operator binds: a lower number binds tighter. The prefix operators
+// (not and the signs) bind tightest; the brackets and End bind least, so that they
+// reduce what stands before them.
+constexpr uint8_t priority_of(Token op) {
+  switch (op) {
+    case Token::Not: case Token::PlusSign: case Token::MinusSign: return 0;
+    case Token::Mul: case Token::Div: return 1;
+    case Token::Add: case Token::Sub: return 2;
+    case Token::Less: case Token::LessEq: case Token::Greater: case Token::GreaterEq:
+    case Token::CountGap:
+      return 3;
+    case Token::Equal: case Token::Match: case Token::NotEqual: return 4;
+    case Token::And: return 5;
+    case Token::Or: return 6;
+    case Token::Open: case Token::Close: return 7;
+    default: return 8;  // End (separators and `then` never stand on the stack)
+  }
+}
+constexpr std::array<uint8_t, kTokenCount> kPriority = [] {
+  std::array<uint8_t, kTokenCount> p{};
+  for (size_t i = 0; i < kTokenCount; ++i) p[i] = priority_of(static_cast<Token>(i));
+  return p;
+}();
+constexpr uint8_t priority(Token op) { return kPriority[static_cast<size_t>(op)]; }
 
-uint8_t operator_of(uint32_t delim) {
-  if (delim == kTokCountGap) return OpCountGap;
-  if (delim >= 8 && delim <= 25) return static_cast<uint8_t>(delim - 8);
-  return OpEnd;  // terminators, `then`
+// The operator a record's delim stands for: an operator, the count gap, or End for
+// the separators and `then`.
+constexpr Token operator_of(Token delim) {
+  if (delim == Token::CountGap || (delim >= Token::Not && delim <= Token::Close)) return delim;
+  return Token::End;
+}
+
+// What applying an operator does to a stack of `count` operands: how many it takes
+// from the top (it then leaves one result in their place); 0 when it cannot be
+// applied (a bracket, End, or too few operands), which leaves LeftOver. Evaluating and
+// recording the steps both follow it.
+[[gnu::always_inline]] inline uint32_t operands_taken(Token op, uint32_t count) {
+  if (op == Token::Open || op == Token::Close || op == Token::End) return 0;
+  const uint32_t needs = op <= Token::MinusSign ? 1 : 2;  // not and the signs take one
+  return count < needs ? 0 : needs;
 }
 
 // A number as written: digits with at most one '.'. Too large gives infinity, too
@@ -50,29 +80,29 @@ double parse_number(std::string_view t) {
 
 // A two-operand operator on numbers; a division by zero (0) and an operator that
 // takes no two numbers (0) set the status.
-[[gnu::always_inline]] inline double binary(int op, double a, double b, int& status) {
+[[gnu::always_inline]] inline double binary(Token op, double a, double b, EvalStatus& status) {
   switch (op) {
-    case OpMul: return a * b;
-    case OpDiv:
+    case Token::Mul: return a * b;
+    case Token::Div:
       if (b == 0) {
-        status = kEvalDivisionByZero;
+        status = EvalStatus::DivisionByZero;
         return 0;
       }
       return a / b;
-    case OpAdd: return a + b;
-    case OpSub: return a - b;
-    case OpLess: return a < b;
-    case OpLessEq: return a <= b;
-    case OpGreater: return a > b;
-    case OpGreaterEq: return a >= b;
-    case OpEqual:
-    case OpMatch: return a == b;
-    case OpNotEqual: return a != b;
-    case OpAnd: return a != 0 && b != 0;
-    case OpOr: return a != 0 || b != 0;
-    case OpCountGap: return a <= b;
+    case Token::Add: return a + b;
+    case Token::Sub: return a - b;
+    case Token::Less: return a < b;
+    case Token::LessEq: return a <= b;
+    case Token::Greater: return a > b;
+    case Token::GreaterEq: return a >= b;
+    case Token::Equal:
+    case Token::Match: return a == b;
+    case Token::NotEqual: return a != b;
+    case Token::And: return a != 0 && b != 0;
+    case Token::Or: return a != 0 || b != 0;
+    case Token::CountGap: return a <= b;
     default:
-      status = kEvalLeftOver;
+      status = EvalStatus::LeftOver;
       return 0;
   }
 }
@@ -85,6 +115,20 @@ uint64_t splitmix64(uint64_t& state) {
 }
 
 }  // namespace
+
+const std::string& error_message(EvalStatus status) {
+  // By EvalStatus, Ok first.
+  static const std::array<std::string, 6> messages = {
+      "",
+      utf8_to_cp866("в выражении"),
+      utf8_to_cp866("в выражении: не хватает открывающей скобки"),
+      utf8_to_cp866("в выражении: не хватает закрывающей скобки"),
+      utf8_to_cp866("в выражении: деление на ноль"),
+      utf8_to_cp866(": странная ошибка в выражении -- сообщите разработчику !"),
+  };
+  static_assert(messages.size() == static_cast<size_t>(EvalStatus::LeftOver) + 1);
+  return messages[static_cast<size_t>(status)];
+}
 
 Evaluator::Evaluator(FrontEndOutput& output, VariableStore& store, Platform& platform,
                      uint32_t seed, StatementCache* cache)
@@ -106,9 +150,9 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
   if (value_count_ >= kMaxRecords + 2) return false;
   Value v;
   std::string_view t = st.text_of(r);
-  if (r.kind == RecordKind::Number && r.subtype == 1) {
+  if (r.kind == RecordKind::Number && r.operand == OperandClass::Number) {
     v.number = parse_number(t);
-  } else if (r.kind == RecordKind::Number && r.subtype == 2) {
+  } else if (r.kind == RecordKind::Number && r.operand == OperandClass::Random) {
     uint64_t n = 0;
     for (size_t i = 3; i < t.size(); ++i) {
       uint64_t digit = static_cast<uint64_t>(t[i] - '0');
@@ -116,7 +160,7 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
     }
     uint32_t x = random();
     v.number = n != 0 ? static_cast<double>(x % n + 1) : x / 2147483647.0;
-  } else if (r.kind == RecordKind::Number && r.subtype == 3) {
+  } else if (r.kind == RecordKind::Number && r.operand == OperandClass::Time) {
     v.number = platform_.ticks_since_midnight() / 91.0;
   } else if (Variable* var = store_.find_variable(t, false)) {
     v.number = var->value;
@@ -134,26 +178,22 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
 // Applies an operator to the top of the operand stack. While the left operand of a
 // two-operand operator is a string, only `=` (equal ignoring case, or the length
 // against a number) and `==` (mask match) act; the rest leave the stack as it is.
-[[gnu::always_inline]] inline void Evaluator::apply(int op) {
-  if (op == OpOpen || op == OpClose || op == OpEnd) {
-    status_ = kEvalLeftOver;
-    return;
-  }
-  const uint32_t needs = op <= OpMinusSign ? 1 : 2;
-  if (value_count_ < needs) {
-    status_ = kEvalLeftOver;
+[[gnu::always_inline]] inline void Evaluator::apply(Token op) {
+  const uint32_t needs = operands_taken(op, value_count_);
+  if (needs == 0) {
+    status_ = EvalStatus::LeftOver;
     return;
   }
   Value& top = values_[value_count_ - 1];
   if (value_count_ >= 2 && values_[value_count_ - 2].is_string) {
     if (needs == 1) return;
     Value& left = values_[value_count_ - 2];
-    if (op == OpEqual || op == OpMatch) {
+    if (op == Token::Equal || op == Token::Match) {
       const std::string& lt = left.variable->text;
       bool result;
       if (top.is_string) {
         const std::string& rt = top.variable->text;
-        result = op == OpEqual ? compare_nocase(lt, rt) == 0 : mask_match(lt, rt, 2) == 0;
+        result = op == Token::Equal ? compare_nocase(lt, rt) == 0 : mask_match(lt, rt, 2) == 0;
       } else {
         result = static_cast<double>(lt.size()) == top.number;
       }
@@ -163,9 +203,9 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
     return;
   }
   if (needs == 1) {
-    if (op == OpNot) {
+    if (op == Token::Not) {
       top.number = top.number == 0 ? 1 : 0;
-    } else if (op == OpMinusSign) {
+    } else if (op == Token::MinusSign) {
       top.number = -top.number;
     }
     return;
@@ -179,15 +219,16 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
 struct Evaluator::DirectSteps {
   Evaluator& e;
   const Statement& st;
-  int status() const { return e.status_; }
-  void set_status(int status) { e.status_ = status; }
+  EvalStatus status() const { return e.status_; }
+  void set_status(EvalStatus status) { e.status_ = status; }
   [[gnu::always_inline]] bool push(const LineRecord& r, uint32_t, bool after_count_gap) {
     return e.push_value(st, r, after_count_gap);
   }
-  [[gnu::always_inline]] void apply(int op) { e.apply(op); }
+  [[gnu::always_inline]] void apply(Token op) { e.apply(op); }
   void stop_point(uint32_t) {}
   void end(uint32_t, bool ops_left) {
-    if (e.status_ == kEvalOk && (ops_left || e.value_count_ != 1)) e.status_ = kEvalLeftOver;
+    if (e.status_ == EvalStatus::Ok && (ops_left || e.value_count_ != 1))
+      e.status_ = EvalStatus::LeftOver;
   }
 };
 
@@ -200,16 +241,16 @@ struct Evaluator::RecordingSteps {
   Evaluator& e;
   const Statement& st;
   std::vector<EvalStep>& out;
-  int sim_status = kEvalOk;
+  EvalStatus sim_status = EvalStatus::Ok;
   uint32_t sim_values = 0;
   bool divided = false;  // a division may have failed: the algorithm may stop
 
-  int status() const { return sim_status; }
-  void set_status(int status) {
+  EvalStatus status() const { return sim_status; }
+  void set_status(EvalStatus status) {
     sim_status = status;
     EvalStep step;
     step.kind = EvalStep::Kind::SetStatus;
-    step.status = static_cast<int8_t>(status);
+    step.status = status;
     out.push_back(step);
   }
   bool push(const LineRecord& r, uint32_t record, bool after_count_gap) {
@@ -217,9 +258,9 @@ struct Evaluator::RecordingSteps {
     ++sim_values;
     EvalStep step;
     step.record = record;
-    step.op = after_count_gap ? 1 : 0;
+    step.after_count_gap = after_count_gap;
     const std::string_view t = st.text_of(r);
-    if (r.kind == RecordKind::Number && r.subtype == 1) {
+    if (r.kind == RecordKind::Number && r.operand == OperandClass::Number) {
       step.kind = EvalStep::Kind::PushNumber;
       step.number = parse_number(t);
     } else if (r.kind != RecordKind::Number && !t.empty() && t[0] != '"') {
@@ -231,23 +272,19 @@ struct Evaluator::RecordingSteps {
     out.push_back(step);
     return true;
   }
-  void apply(int op) {
+  void apply(Token op) {
     EvalStep step;
     step.kind = EvalStep::Kind::Apply;
-    step.op = static_cast<uint8_t>(op);
+    step.op = op;
     out.push_back(step);
-    if (op == OpDiv) divided = true;
-    // The shape of Evaluator::apply: what it does to the stacks and the status.
-    if (op == OpOpen || op == OpClose || op == OpEnd) {
-      sim_status = kEvalLeftOver;
+    if (op == Token::Div) divided = true;
+    // What Evaluator::apply does to the stack and the status.
+    const uint32_t needs = operands_taken(op, sim_values);
+    if (needs == 0) {
+      sim_status = EvalStatus::LeftOver;
       return;
     }
-    const uint32_t needs = op <= OpMinusSign ? 1 : 2;
-    if (sim_values < needs) {
-      sim_status = kEvalLeftOver;
-      return;
-    }
-    if (needs == 2) --sim_values;
+    sim_values -= needs - 1;
   }
   void stop_point(uint32_t next) {
     if (!divided) return;  // the status can only be what the records made it
@@ -260,7 +297,7 @@ struct Evaluator::RecordingSteps {
     EvalStep step;
     step.kind = EvalStep::Kind::End;
     step.record = next > 0 ? next - 1 : 0;
-    step.status = static_cast<int8_t>(ops_left || sim_values != 1 ? kEvalLeftOver : kEvalOk);
+    step.status = ops_left || sim_values != 1 ? EvalStatus::LeftOver : EvalStatus::Ok;
     out.push_back(step);
   }
 };
@@ -279,35 +316,37 @@ template <class Steps>
 
   for (uint32_t i = index; i < count; ++i) {
     if (i > index) s.stop_point(next);
-    if (s.status() != kEvalOk) break;
+    if (s.status() != EvalStatus::Ok) break;
     next = i + 1;
     const LineRecord& r = st.records[i];
     if (r.end > r.start) {
       if (!s.push(r, i, after_count_gap)) {
-        s.set_status(kEvalLeftOver);
+        s.set_status(EvalStatus::LeftOver);
         break;
       }
       operand_seen = true;
     }
-    uint8_t op = operator_of(r.delim);
-    after_count_gap = r.delim == kTokCountGap;
+    Token op = operator_of(r.delim);
+    after_count_gap = r.delim == Token::CountGap;
 
-    if (!operand_seen && kPriority[op] != 0 && op != OpOpen) {
-      s.set_status(kEvalMalformed);
+    if (!operand_seen && priority(op) != 0 && op != Token::Open) {
+      s.set_status(EvalStatus::Malformed);
       break;
     }
-    if (op == OpNot && operand_seen) {
-      s.set_status(kEvalMalformed);
+    if (op == Token::Not && operand_seen) {
+      s.set_status(EvalStatus::Malformed);
       break;
     }
-    if ((op == OpPlusSign || op == OpMinusSign) && operand_seen) op += 4;
+    // A sign after an operand is the binary operator.
+    if (op == Token::PlusSign && operand_seen) op = Token::Add;
+    if (op == Token::MinusSign && operand_seen) op = Token::Sub;
     if (op_count_ >= kMaxRecords + 2) {
-      s.set_status(kEvalLeftOver);
+      s.set_status(EvalStatus::LeftOver);
       break;
     }
-    if (op == OpOpen) {
+    if (op == Token::Open) {
       if (operand_seen) {
-        s.set_status(kEvalMalformed);
+        s.set_status(EvalStatus::Malformed);
         break;
       }
       ops_[op_count_++] = op;
@@ -315,24 +354,24 @@ template <class Steps>
     }
     ops_[op_count_++] = op;
 
-    int closing = op == OpClose ? 1 : 0;
+    int closing = op == Token::Close ? 1 : 0;
     if (!closing) operand_seen = false;  // after `)` the group counts as an operand
 
-    while (op_count_ >= 2 && s.status() != kEvalLeftOver) {
-      const uint8_t cur = ops_[op_count_ - 1];
-      const uint8_t prev = ops_[op_count_ - 2];
-      if (kPriority[cur] == 0 && kPriority[prev] == 0) {
-        s.set_status(kEvalMalformed);
+    while (op_count_ >= 2 && s.status() != EvalStatus::LeftOver) {
+      const Token cur = ops_[op_count_ - 1];
+      const Token prev = ops_[op_count_ - 2];
+      if (priority(cur) == 0 && priority(prev) == 0) {
+        s.set_status(EvalStatus::Malformed);
         break;
       }
-      if (kPriority[cur] < kPriority[prev]) break;
-      if (cur == OpCountGap && prev == OpNot) break;  // `not 2 knife` negates the test
-      if (prev == OpOpen) {
-        if (cur == OpClose) {
+      if (priority(cur) < priority(prev)) break;
+      if (cur == Token::CountGap && prev == Token::Not) break;  // `not 2 knife` negates the test
+      if (prev == Token::Open) {
+        if (cur == Token::Close) {
           op_count_ -= 2;
           closing = 2;
         } else {
-          s.set_status(cur == OpEnd ? kEvalNoClose : kEvalLeftOver);
+          s.set_status(cur == Token::End ? EvalStatus::NoClose : EvalStatus::LeftOver);
         }
         break;
       }
@@ -340,7 +379,7 @@ template <class Steps>
       ops_[op_count_ - 2] = cur;
       --op_count_;
     }
-    if (closing == 1) s.set_status(kEvalNoOpen);
+    if (closing == 1) s.set_status(EvalStatus::NoOpen);
   }
 
   index = next > 0 ? next - 1 : 0;
@@ -349,14 +388,14 @@ template <class Steps>
 
 double Evaluator::finish() {
   last_status = status_;
-  if (status_ == kEvalOk) return values_[0].number;
-  output_.error_line(Analyser::error_message(status_));
+  if (status_ == EvalStatus::Ok) return values_[0].number;
+  output_.error_line(error_message(status_));
   return 0;
 }
 
 double Evaluator::evaluate_directly(const Statement& st, uint32_t& index) {
   value_count_ = 0;
-  status_ = kEvalOk;
+  status_ = EvalStatus::Ok;
   DirectSteps steps{*this, st};
   precedence(st, index, steps);
   return finish();
@@ -364,7 +403,7 @@ double Evaluator::evaluate_directly(const Statement& st, uint32_t& index) {
 
 void Evaluator::record_steps(const Statement& st, CachedStatement& c) {
   recorded_.clear();
-  RecordingSteps steps{*this, st, recorded_, kEvalOk, 0};
+  RecordingSteps steps{*this, st, recorded_, EvalStatus::Ok, 0};
   uint32_t index = 1;
   precedence(st, index, steps);
   // The commonest expression, a name and a number with an operator between them
@@ -372,14 +411,15 @@ void Evaluator::record_steps(const Statement& st, CachedStatement& c) {
   // number; the steps after it do it otherwise.
   using K = EvalStep::Kind;
   const std::vector<EvalStep>& r = recorded_;
-  if (r.size() == 4 && r[0].kind == K::PushName && r[0].op == 0 && r[1].kind == K::PushNumber &&
-      r[2].kind == K::Apply && r[2].op >= OpMul && r[2].op <= OpOr &&
-      !(r[2].op == OpDiv && r[1].number == 0) && r[3].kind == K::End &&
-      r[3].status == kEvalOk) {
+  if (r.size() == 4 && r[0].kind == K::PushName && !r[0].after_count_gap &&
+      r[1].kind == K::PushNumber && r[2].kind == K::Apply && r[2].op >= Token::Mul &&
+      r[2].op <= Token::Or && !(r[2].op == Token::Div && r[1].number == 0) &&
+      r[3].kind == K::End && r[3].status == EvalStatus::Ok) {
     EvalStep fused = r[0];
     fused.kind = K::NameOpNumber;
     fused.op = r[2].op;
     fused.number = r[1].number;
+    fused.last_record = r[3].record;
     recorded_.insert(recorded_.begin(), fused);
   }
   c.plan = cache_->keep_steps(recorded_, c.plan_first) ? CachedStatement::Plan::Recorded
@@ -390,28 +430,27 @@ inline void Evaluator::refresh_lookup(const Statement& st, EvalStep& step) {
   const uint64_t version = store_.tables_version();
   if (step.version == version) return;
   const std::string_view t = st.text_of(st.records[step.record]);
-  step.variable = store_.find_variable(t, false);
-  step.item = step.variable == nullptr ? store_.find_variable(t, true) : nullptr;
+  step.found = store_.find_variable(t, false);
+  step.found_item = step.found == nullptr;
+  if (step.found_item) step.found = store_.find_variable(t, true);
   step.version = version;
 }
 
 double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
   value_count_ = 0;
-  status_ = kEvalOk;
+  status_ = EvalStatus::Ok;
   for (;; ++step) {
     switch (step->kind) {
       case EvalStep::Kind::NameOpNumber: {
         // Done at once when the name holds a number (or nothing: 0), as the four steps
         // after this one would do it: push, push, apply, end.
         refresh_lookup(st, *step);
-        const Variable* v = step->variable != nullptr ? step->variable : step->item;
+        const Variable* v = step->found;
         if (v != nullptr && v->is_string) break;  // the steps after this one compare
-        const double a = step->variable != nullptr ? step->variable->value
-                         : step->item != nullptr  ? (step->item->value >= 1 ? 1 : 0)
-                                                  : 0;
+        const double a = v == nullptr ? 0 : !step->found_item ? v->value : v->value >= 1 ? 1 : 0;
         values_[0] = Value{binary(step->op, a, step->number, status_), false, nullptr};
         value_count_ = 1;
-        index = step[4].record;
+        index = step->last_record;
         return finish();
       }
       case EvalStep::Kind::PushNumber:
@@ -421,26 +460,23 @@ double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
         // The lookups as push_value makes them.
         refresh_lookup(st, *step);
         Value v;
-        if (const Variable* var = step->variable) {
-          v.number = var->value;
-          v.is_string = var->is_string;
-          v.variable = var;
-        } else if (const Variable* item = step->item) {
-          v.number = step->op != 0 ? item->value : (item->value >= 1 ? 1 : 0);
-          v.is_string = item->is_string;
-          v.variable = item;
+        if (const Variable* found = step->found) {
+          v.number = !step->found_item || step->after_count_gap ? found->value
+                                                                : (found->value >= 1 ? 1 : 0);
+          v.is_string = found->is_string;
+          v.variable = found;
         }
         values_[value_count_++] = v;
         break;
       }
       case EvalStep::Kind::PushOther:
-        push_value(st, st.records[step->record], step->op != 0);
+        push_value(st, st.records[step->record], step->after_count_gap);
         break;
       case EvalStep::Kind::Apply:
         apply(step->op);
         break;
       case EvalStep::Kind::StopIfFailed:
-        if (status_ != kEvalOk) {
+        if (status_ != EvalStatus::Ok) {
           index = step->record > 0 ? step->record - 1 : 0;
           return finish();
         }
@@ -450,7 +486,8 @@ double Evaluator::replay(const Statement& st, EvalStep* step, uint32_t& index) {
         break;
       case EvalStep::Kind::End:
         index = step->record;
-        if (status_ == kEvalOk && step->status == kEvalLeftOver) status_ = kEvalLeftOver;
+        if (status_ == EvalStatus::Ok && step->status == EvalStatus::LeftOver)
+          status_ = EvalStatus::LeftOver;
         return finish();
     }
   }

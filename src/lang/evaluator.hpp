@@ -23,9 +23,8 @@ struct Value {
   const Variable* variable = nullptr;
 };
 
-// Statuses of an evaluation; the non-1 ones are shown as error lines.
-inline constexpr int kEvalOk = 1, kEvalMalformed = 0, kEvalNoOpen = -1, kEvalNoClose = -2,
-                     kEvalDivisionByZero = -3, kEvalLeftOver = -4;
+// The message of a status other than Ok (CP866), for its error line; "" for Ok.
+const std::string& error_message(EvalStatus status);
 
 class Evaluator {
  public:
@@ -49,8 +48,8 @@ class Evaluator {
     }
     return evaluate_directly(statement, index);
   }
-  // The status of the last evaluation (kEvalOk when all went well).
-  int last_status = kEvalOk;
+  // The status of the last evaluation (Ok when all went well).
+  EvalStatus last_status = EvalStatus::Ok;
 
   // The next number of the generator, 0 .. 2147483647.
   uint32_t random();
@@ -69,7 +68,7 @@ class Evaluator {
   double evaluate_directly(const Statement& statement, uint32_t& index);
   double finish();  // the result of the evaluation, its error reported
   bool push_value(const Statement& statement, const LineRecord& r, bool after_count_gap);
-  void apply(int op);
+  void apply(Token op);
 
   FrontEndOutput& output_;
   VariableStore& store_;
@@ -80,12 +79,12 @@ class Evaluator {
 
   // Working state of one evaluation; each record adds at most one of each.
   Value values_[kMaxRecords + 2];
-  uint8_t ops_[kMaxRecords + 2];
+  Token ops_[kMaxRecords + 2];
   // status_ stands between the two counts on purpose: side by side, the compiler
   // tests both with one 8-byte load just after two 4-byte stores to them, which the
   // processor cannot forward (a stall on every evaluation).
   uint32_t value_count_ = 0;
-  int status_ = kEvalOk;
+  EvalStatus status_ = EvalStatus::Ok;
   uint32_t op_count_ = 0;
 };
 

@@ -29,7 +29,7 @@ struct Calc : FrontEndBench {
 struct EvalCase {
   std::string expression;
   double value;
-  int status;
+  EvalStatus status;
 };
 
 void run_cases(Calc& calc, const std::vector<EvalCase>& cases) {
@@ -44,23 +44,23 @@ TEST(Evaluate, ArithmeticAndPriorities) {
   Calc calc;
   calc.set("x", 2);
   run_cases(calc, {
-                      {"1+2*3", 7, kEvalOk},
-                      {"(1+2)*3", 9, kEvalOk},
-                      {"10-2-3", 5, kEvalOk},
-                      {"8/2/2", 2, kEvalOk},
-                      {"2*-3", -6, kEvalOk},
-                      {"-x", -2, kEvalOk},
-                      {"+x", 2, kEvalOk},
-                      {"1.5 + .25", 1.75, kEvalOk},
-                      {"((x))", 2, kEvalOk},
-                      {"1 < 2 = 1", 1, kEvalOk},
-                      {"3 >= 3 and 2 <> 2", 0, kEvalOk},
-                      {"1 or 0 and 0", 1, kEvalOk},
-                      {"not 0 and 0", 0, kEvalOk},
-                      {"not (0 and 0)", 1, kEvalOk},
-                      {"2 == 2", 1, kEvalOk},
-                      {"0.5 and 3", 1, kEvalOk},
-                      {"nosuchvar + 1", 1, kEvalOk},
+                      {"1+2*3", 7, EvalStatus::Ok},
+                      {"(1+2)*3", 9, EvalStatus::Ok},
+                      {"10-2-3", 5, EvalStatus::Ok},
+                      {"8/2/2", 2, EvalStatus::Ok},
+                      {"2*-3", -6, EvalStatus::Ok},
+                      {"-x", -2, EvalStatus::Ok},
+                      {"+x", 2, EvalStatus::Ok},
+                      {"1.5 + .25", 1.75, EvalStatus::Ok},
+                      {"((x))", 2, EvalStatus::Ok},
+                      {"1 < 2 = 1", 1, EvalStatus::Ok},
+                      {"3 >= 3 and 2 <> 2", 0, EvalStatus::Ok},
+                      {"1 or 0 and 0", 1, EvalStatus::Ok},
+                      {"not 0 and 0", 0, EvalStatus::Ok},
+                      {"not (0 and 0)", 1, EvalStatus::Ok},
+                      {"2 == 2", 1, EvalStatus::Ok},
+                      {"0.5 and 3", 1, EvalStatus::Ok},
+                      {"nosuchvar + 1", 1, EvalStatus::Ok},
                   });
 }
 
@@ -70,17 +70,17 @@ TEST(Evaluate, MalformedExpressionsGiveZeroAndTheirStatus) {
   calc.set("a", 1);
   calc.set("b", 1);
   run_cases(calc, {
-                      {"--x", 0, kEvalMalformed},
-                      {"not -x", 0, kEvalMalformed},
-                      {"a not b", 0, kEvalMalformed},
-                      {"(a)(b)", 0, kEvalMalformed},
-                      {"a +", 0, kEvalMalformed},
-                      {"", 0, kEvalMalformed},
-                      {"()", 0, kEvalMalformed},
-                      {"a)", 0, kEvalNoOpen},
-                      {"(a", 0, kEvalNoClose},
-                      {"1/0", 0, kEvalDivisionByZero},
-                      {"1/(x-2) + 5", 0, kEvalDivisionByZero},
+                      {"--x", 0, EvalStatus::Malformed},
+                      {"not -x", 0, EvalStatus::Malformed},
+                      {"a not b", 0, EvalStatus::Malformed},
+                      {"(a)(b)", 0, EvalStatus::Malformed},
+                      {"a +", 0, EvalStatus::Malformed},
+                      {"", 0, EvalStatus::Malformed},
+                      {"()", 0, EvalStatus::Malformed},
+                      {"a)", 0, EvalStatus::NoOpen},
+                      {"(a", 0, EvalStatus::NoClose},
+                      {"1/0", 0, EvalStatus::DivisionByZero},
+                      {"1/(x-2) + 5", 0, EvalStatus::DivisionByZero},
                   });
 }
 
@@ -108,17 +108,17 @@ TEST(Evaluate, InventoryAndCountGap) {
   calc.set_item("knife", 3);
   calc.set_item("crumb", 0.5);
   run_cases(calc, {
-                      {"knife", 1, kEvalOk},
-                      {"2 knife", 1, kEvalOk},
-                      {"4 knife", 0, kEvalOk},
-                      {"not 4 knife", 1, kEvalOk},
-                      {"-2 knife", 1, kEvalOk},
-                      {"Inv_knife", 3, kEvalOk},
-                      {"2 3", 1, kEvalOk},
-                      {"crumb", 0, kEvalOk},
-                      {"1 crumb", 0, kEvalOk},
-                      {"0.5 crumb", 1, kEvalOk},
-                      {"2 knife and 1 knife", 1, kEvalOk},
+                      {"knife", 1, EvalStatus::Ok},
+                      {"2 knife", 1, EvalStatus::Ok},
+                      {"4 knife", 0, EvalStatus::Ok},
+                      {"not 4 knife", 1, EvalStatus::Ok},
+                      {"-2 knife", 1, EvalStatus::Ok},
+                      {"Inv_knife", 3, EvalStatus::Ok},
+                      {"2 3", 1, EvalStatus::Ok},
+                      {"crumb", 0, EvalStatus::Ok},
+                      {"1 crumb", 0, EvalStatus::Ok},
+                      {"0.5 crumb", 1, EvalStatus::Ok},
+                      {"2 knife and 1 knife", 1, EvalStatus::Ok},
                   });
 }
 
@@ -127,17 +127,17 @@ TEST(Evaluate, Strings) {
   calc.set_text("s", "Hello");
   calc.set_text("t", "hELLo");
   run_cases(calc, {
-                      {"s = \"hello\"", 1, kEvalOk},
-                      {"s = t", 1, kEvalOk},
-                      {"s = \"help\"", 0, kEvalOk},
-                      {"s == \"h*o\"", 1, kEvalOk},
-                      {"s == \"*ell\"", 1, kEvalOk},
-                      {"s == \"x*\"", 0, kEvalOk},
-                      {"s = 5", 1, kEvalOk},
-                      {"s = 4", 0, kEvalOk},
-                      {"s <> \"x\"", 0, kEvalOk},
-                      {"s + 7", 0, kEvalOk},
-                      {"(s = \"HELLO\") + 1", 2, kEvalOk},
+                      {"s = \"hello\"", 1, EvalStatus::Ok},
+                      {"s = t", 1, EvalStatus::Ok},
+                      {"s = \"help\"", 0, EvalStatus::Ok},
+                      {"s == \"h*o\"", 1, EvalStatus::Ok},
+                      {"s == \"*ell\"", 1, EvalStatus::Ok},
+                      {"s == \"x*\"", 0, EvalStatus::Ok},
+                      {"s = 5", 1, EvalStatus::Ok},
+                      {"s = 4", 0, EvalStatus::Ok},
+                      {"s <> \"x\"", 0, EvalStatus::Ok},
+                      {"s + 7", 0, EvalStatus::Ok},
+                      {"(s = \"HELLO\") + 1", 2, EvalStatus::Ok},
                   });
 }
 
@@ -149,7 +149,7 @@ TEST(Evaluate, IndexStopsAtTheLastRecord) {
   uint32_t index = 1;
   calc.evaluate(index);
   EXPECT_EQ(index, 2u);
-  EXPECT_EQ(calc.st.records[index].delim, kTokThen);
+  EXPECT_EQ(calc.st.records[index].delim, Token::Then);
 
   calc.eval("1 + (2");
   EXPECT_EQ(calc.index, 3u);  // the record of the end that met the open (
@@ -206,19 +206,19 @@ TEST(Evaluate, TenThousandOperatorsAndParentheses) {
   for (int i = 0; i < 10000; ++i) sum += "+1";
   // The tail beyond the record table is lost; what is left still adds up.
   EXPECT_EQ(calc.eval(sum), kMaxRecords - 1);
-  EXPECT_EQ(calc.evaluator.last_status, kEvalOk);
+  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Ok);
 
   // The table fills with `(`; the last record, the end, then finds no operand.
   std::string nested = std::string(10000, '(') + "1" + std::string(10000, ')');
   EXPECT_EQ(calc.eval(nested), 0);
-  EXPECT_EQ(calc.evaluator.last_status, kEvalMalformed);
+  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Malformed);
   std::string deep = std::string(100, '(') + "7" + std::string(100, ')');
   EXPECT_EQ(calc.eval(deep), 7);
 
   std::string signs;
   for (int i = 0; i < 10000; ++i) signs += "not ";
   EXPECT_EQ(calc.eval(signs + "1"), 0);
-  EXPECT_EQ(calc.evaluator.last_status, kEvalMalformed);
+  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Malformed);
 }
 
 // The steps of a cached statement's expression, written down once and done again,
@@ -281,7 +281,7 @@ TEST(Evaluate, RecordedStepsDoWhatTheEvaluationDoes) {
         c.analyse();
         uint32_t index = 1;
         const double value = c.evaluate(index);
-        results[k] = std::to_string(value) + " status " + std::to_string(c.evaluator.last_status) +
+        results[k] = std::to_string(value) + " status " + std::to_string(static_cast<int>(c.evaluator.last_status)) +
                      " index " + std::to_string(index) + " next " +
                      std::to_string(c.evaluator.random()) + " vars " +
                      std::to_string(c.store.total_count()) + " screen [" + c.take_screen() + "]";

@@ -34,8 +34,8 @@ class FrontEnd {
   Evaluator& evaluator() { return evaluator_; }
   Substituter& substituter() { return substituter_; }
 
-  // Shows the error line of an analysis's error code.
-  void report_error(int code) { output_.error_line(Analyser::error_message(code)); }
+  // Shows the error line of a statement's error.
+  void report_error(StatementError error) { output_.error_line(error_message(error)); }
 
  private:
   FrontEndOutput& output_;

@@ -105,7 +105,7 @@ struct FrontEndBench {
     analyser.analyse(text, length, pos, mode, st);
     pos = st.next_pos;
     else_state = st.else_state;
-    if (st.error != 0) front_end.report_error(st.error);
+    if (st.error != StatementError::None) front_end.report_error(st.error);
     return st.span;
   }
   // Evaluates the statement analysed last from record `index` on.

@@ -24,35 +24,45 @@ struct EvalStep {
     Apply,         // the operator `op`
     StopIfFailed,  // a division by zero so far: stop, `record` is the next record
     SetStatus,     // the status becomes `status`
-    End,           // the end; `record` is the last record examined; `status`
-                   // kEvalLeftOver when a result that is still ok is left over after all
+    End,           // the end; `record` is the last record examined; `status` LeftOver
+                   // when a result that is still ok is left over after all
     NameOpNumber,  // the next four steps (PushName, PushNumber, Apply, End) at once,
                    // when the name holds no text: `record` the name, `op` the
-                   // operator, `number` the number
+                   // operator, `number` the number, `last_record` the End's record
   };
   Kind kind = Kind::End;
-  uint8_t op = 0;      // Apply: the operator; Push*: 1 right after a count gap
-  int8_t status = 0;
+  Token op = Token::End;                // Apply, NameOpNumber: the operator
+  EvalStatus status = EvalStatus::Ok;   // SetStatus, End
+  bool after_count_gap = false;         // Push*: the operand follows a count gap
   uint32_t record = 0;
+  uint32_t last_record = 0;             // NameOpNumber
+  // PushName, NameOpNumber: what the lookup of the name found, a variable or else an
+  // item (found_item), valid while the store's name tables are at `version` (0: never
+  // looked up).
+  bool found_item = false;
   double number = 0;
-  // PushName: what the lookups found, valid while the store's name tables are at
-  // `version` (0: never looked up).
-  const Variable* variable = nullptr;
-  const Variable* item = nullptr;
+  const Variable* found = nullptr;
   uint64_t version = 0;
+};
+static_assert(sizeof(EvalStep) <= 40, "the table of steps counts on 40 bytes a step");
+
+// What the substitution found out about a statement of the designated text.
+enum class SubstVerdict : uint8_t {
+  Unknown,              // not looked at yet, or it holds a #...$ (looked at each time)
+  NothingToSubstitute,  // it holds no #...$: it is analysed as it stands
 };
 
 // One statement of the designated text, for one value of else_state at its start.
 struct CachedStatement {
-  // Substitution: 0 not known yet, 1 nothing to substitute (subst_end is then the
-  // statement's terminator).
-  uint8_t subst_verdict = 0;
+  // Substitution: whether the statement holds something to substitute (subst_end is
+  // the statement's terminator once it is known to hold nothing).
+  SubstVerdict subst_verdict = SubstVerdict::Unknown;
   uint32_t subst_end = 0;
 
   // Analysis: valid once analysed is set.
   bool analysed = false;
   uint8_t record_count = 0;   // as the analysis left it (0 after an error)
-  int8_t error = 0;           // the error code of the analysis, 0 for none
+  StatementError error = StatementError::None;
   ElseState else_state = ElseState::None;  // after the statement
   bool leave_read = false;    // the analysis read instr_leave_spc ...
   bool leave_on = false;      // ... and found it non-zero

@@ -21,22 +21,22 @@ struct Outcome {
   uint32_t next_pos = 0;
   ElseState else_state = ElseState::None;
   bool skip_rest_of_line = false;
-  int error = 0;
+  StatementError error = StatementError::None;
   std::string screen;  // error lines
 };
 
 std::string describe(const Outcome& o) {
   std::string s = "records";
   for (const LineRecord& r : o.records) {
-    s += " {" + std::to_string(static_cast<int>(r.kind)) + "," + std::to_string(r.subtype) + "," +
-         std::to_string(r.start) + "," + std::to_string(r.end) + "," + std::to_string(r.delim) +
-         "}";
+    s += " {" + std::to_string(static_cast<int>(r.kind)) + "," + std::to_string(r.keyword) + "," +
+         std::to_string(static_cast<int>(r.operand)) + "," + std::to_string(r.start) + "," +
+         std::to_string(r.end) + "," + std::to_string(static_cast<int>(r.delim)) + "}";
   }
   s += " span " + std::to_string(o.span.start) + "-" + std::to_string(o.span.end);
   s += " next " + std::to_string(o.next_pos);
   s += o.else_state == ElseState::Holding ? " else holding" : " else none";
   s += o.skip_rest_of_line ? " skip the line" : "";
-  s += " error " + std::to_string(o.error);
+  s += " error " + std::to_string(static_cast<int>(o.error));
   s += " screen [" + o.screen + "]";
   return s;
 }
@@ -244,10 +244,10 @@ TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {
   const char a[] = "\0x=1";
   const char b[] = "\0x=1";
   cache.designate(a, 4);
-  cache.entry(1, 0).subst_verdict = 1;
+  cache.entry(1, 0).subst_verdict = SubstVerdict::NothingToSubstitute;
   EXPECT_EQ(cache.size(), 1u);
   cache.designate(a, 4);  // the same text: kept
-  EXPECT_EQ(cache.entry(1, 0).subst_verdict, 1);
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict, SubstVerdict::NothingToSubstitute);
   cache.designate(b, 4);
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_TRUE(cache.holds(b, 4));
@@ -263,14 +263,14 @@ TEST(StatementCache, BoundedAndStillRight) {
   const char text[] = "\0x";
   cache.designate(text, 2);
   const uint32_t many = 300000;
-  for (uint32_t start = 1; start <= many; ++start) cache.entry(start, 0).subst_verdict = 1;
+  for (uint32_t start = 1; start <= many; ++start) cache.entry(start, 0).subst_verdict = SubstVerdict::NothingToSubstitute;
   EXPECT_LT(cache.size(), many);
-  EXPECT_EQ(cache.entry(many, 0).subst_verdict, 1);
-  EXPECT_EQ(cache.entry(1, 0).subst_verdict, 0);  // dropped: made anew
+  EXPECT_EQ(cache.entry(many, 0).subst_verdict, SubstVerdict::NothingToSubstitute);
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict, SubstVerdict::Unknown);  // dropped: made anew
 
   std::vector<LineRecord> records(kMaxRecords + 7);
   for (uint32_t i = 0; i < records.size(); ++i)
-    records[i] = LineRecord{RecordKind::Text, 0, i, i + 1, 6};
+    records[i] = LineRecord{RecordKind::Text, 0, OperandClass::None, Token::CR, i, i + 1};
   for (uint32_t start = 1; start <= 3000; ++start) {
     CachedStatement c;
     c.record_count = static_cast<uint8_t>(1 + start % kMaxRecords);

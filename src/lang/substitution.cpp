@@ -29,7 +29,7 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
   const bool use_cache = cache_.holds(text, length);
   if (use_cache) {
     const CachedStatement& c = cache_.entry(start, else_key);
-    if (c.subst_verdict == 1) {
+    if (c.subst_verdict == SubstVerdict::NothingToSubstitute) {
       stmt_end_pos_ = c.subst_end;
       base_length_ = c.subst_end - start;
       return false;
@@ -47,7 +47,7 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
                                  : substitute_once(text, length, start, trace);
     if (result == 0 && passes == 0 && use_cache) {
       CachedStatement& c = cache_.entry(start, else_key);
-      c.subst_verdict = 1;
+      c.subst_verdict = SubstVerdict::NothingToSubstitute;
       c.subst_end = stmt_end_pos_;
     }
     if (result == 1) continue;
@@ -56,7 +56,7 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
   }
 
   // The statement stays as the last pass left it; one line says why.
-  if (bounded) output_.error_line(Analyser::error_message(kErrSubstitutionLoop));
+  if (bounded) output_.error_line(error_message(StatementError::SubstitutionLoop));
   return has_copy_;
 }
 
@@ -93,7 +93,8 @@ int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start,
     mode.kind = TextKind::SubstitutionExpression;
     mode.trace = trace;
     analyser_.analyse(t, len, inner, mode, expression_);
-    if (expression_.error != 0) output_.error_line(Analyser::error_message(expression_.error));
+    if (expression_.error != StatementError::None)
+      output_.error_line(error_message(expression_.error));
     uint32_t index = 0;
     double x = evaluator_.evaluate(expression_, index);
     if (x == 0) x = 0;  // no "-0"

@@ -32,7 +32,7 @@ class Substituter {
   // true when it held a #...$ and a copy was made (copy_text() then holds it). Either
   // way statement_end() is the statement's terminator in the text. A copy left from
   // before is dropped first. When the passes reach their bounds, the copy stays as the
-  // last pass left it and the error line kErrSubstitutionLoop is printed once.
+  // last pass left it and the error line of SubstitutionLoop is shown once.
   // else_state is the reader's (it keys the cache); trace: option d's output for the
   // analysis of the expressions (nullptr: no trace).
   bool substitute(const char* text, uint32_t length, uint32_t pos, ElseState else_state,
@@ -41,7 +41,7 @@ class Substituter {
 
   bool has_copy() const { return has_copy_; }
   uint32_t statement_end() const { return stmt_end_pos_; }
-  // The copy: byte 0 (a NUL) holds no text, the statement from offset 1, then a NUL.
+  // The copy: byte 0 (a NUL) holds no text, the statement from kTextStart, then a NUL.
   const char* copy_text() const { return copy_.c_str(); }
   uint32_t copy_length() const { return static_cast<uint32_t>(copy_.size()); }
 
