@@ -41,7 +41,7 @@ void carry_out(testing::FrontEndBench& fe, Console& console) {
   const LineRecord& r0 = a.records[0];
   if (r0.kind == RecordKind::Let && a.record_count >= 2) {
     std::string name(a.text_of(r0));
-    if (Variable* source = fe.store.find_variable_of_type(a.text_of(a.records[1]), false, true)) {
+    if (const Variable* source = fe.store.find_variable_of_type(a.text_of(a.records[1]), false, true)) {
       std::string text = source->text;
       fe.store.assign_string(false, name, text);
       return;

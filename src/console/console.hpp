@@ -168,7 +168,7 @@ class Console : public StyleHook {
   MenuResult run_menu(uint32_t initial, bool timed, uint32_t deadline);
 
   // ---- Inventory screens ----
-  // The inventory view and its menu; sets the store's replay counter to 2.
+  // The inventory view and its menu.
   MenuResult show_inventory();
   // The two-step item-action menu: the chosen action's location, or the location
   // count when none was chosen. Each step offers at most 24 entries and the way back.

@@ -87,9 +87,7 @@ MenuResult Console::show_inventory() {
 
   add_button(0, back_caption());
   show_buttons();
-  const MenuResult result = run_menu(0, false, 0);
-  store_.start_replay();
-  return result;
+  return run_menu(0, false, 0);
 }
 
 // First the items that have actions, each with its actions in brackets; the chosen

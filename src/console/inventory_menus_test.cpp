@@ -43,7 +43,7 @@ TEST(Inventory, NothingButInv) {
     EXPECT_EQ(b.row(4), cp(" Вернуться к игре"));
     EXPECT_EQ(b.row(5), "");
     EXPECT_EQ(b.platform.reads.size(), 1u);
-    EXPECT_EQ(b.store.replay_counter(), 2);
+    EXPECT_EQ(b.store.replay_counter(), 0);  // the executor decides on a replay
   }
 }
 

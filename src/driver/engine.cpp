@@ -62,7 +62,6 @@ int Engine::run_games() {
 bool Engine::start_game(bool first) {
   console_.reset_styles();
   executor_.begin_game();
-  store_.stop_replay();
 
   if (first) {
     show_notice("[loading " + utf8_to_cp866(options_.paths.quest_path) + "] ");
@@ -79,33 +78,21 @@ bool Engine::start_game(bool first) {
     store_.create_specials(options_.play.delay_default, s.text, s.button, s.cursor);
   }
 
-  // The special variables' start-of-game values.
-  const SpecialVariables& sv = store_.specials();
+  // The special variables' start-of-game values, before a saved game is restored.
   const Styles& s = console_.styles();
-  store_.set_text(*sv.last_btn_caption, "");
-  store_.assign_number(2, false, "fp_prec", AssignMode::Set);
-  store_.set_text(*sv.tokens_delim, " ,!.?\"");
-  sv.zok_delay->value = options_.play.delay_default;
-  store_.set_common_location(saved_common_index_);
-  sv.inv->value = 1;
-  sv.text_color->value = s.text;
-  sv.button_color->value = s.button;
-  sv.cursor_color->value = s.cursor;
-  sv.fill_eol->value = 1;
+  store_.start_game(GameStart{options_.play.delay_default, s.text, s.button, s.cursor,
+                              saved_common_index_});
 
-  uint32_t next = 0;
   if (log_.enabled()) log_.open_game_log(quest_.charset);
-  // The location texts start at the first location's label before a saved game is
-  // restored, so that a script without lines for them leaves no text of an earlier game
-  // in them, and one with lines for them gets its own texts back.
-  if (locations_.count() > 0) {
-    store_.set_text(*sv.current_loc, locations_.name(0));
-    store_.set_text(*sv.previous_loc, locations_.name(0));
+  // A game restored at its saved location shows that location again; its visit
+  // counter already holds the visit during which the game was saved.
+  uint32_t next = 0;
+  bool resumes_saved_location = false;
+  if (restore_next_) {
+    const std::optional<uint32_t> saved = restore_saved_game();
+    resumes_saved_location = saved.has_value();
+    if (saved) next = *saved;
   }
-  // A game restored at its saved location shows that location again as a replay; its
-  // visit counter already holds the visit during which the game was saved.
-  const bool resumes_saved_location =
-      restore_next_ && restore_saved_game(next) && store_.replaying();
 
   show_notice("\r");
   platform_.screen().clear_to_eol();
@@ -115,23 +102,15 @@ bool Engine::start_game(bool first) {
   return true;
 }
 
-bool Engine::restore_saved_game(uint32_t& next) {
+std::optional<uint32_t> Engine::restore_saved_game() {
   show_notice("\r[loading " + utf8_to_cp866(options_.paths.save_path) + "] ");
   platform_.screen().clear_to_eol();
   platform_.present();
-  if (loader_.load_save_script(options_.paths.save_path, quest_) != 0) return false;
-  // The script empties the items with `invkill`, which keeps `inv`, and then adds
-  // the saved count of `inv`: start it from 0 so that the count comes back exact.
-  store_.specials().inv->value = 0;
+  if (loader_.load_save_script(options_.paths.save_path, quest_) != 0) return std::nullopt;
   const uint32_t location = executor_.run_save_script();
-  if (location < locations_.count()) {
-    next = location;
-    store_.start_replay();
-  } else {
-    next = 0;
-  }
-  sources_.restore_buffer.reset();
-  return true;
+  loader_.drop_save_script();
+  if (location >= locations_.count()) return std::nullopt;
+  return location;
 }
 
 int play_quest(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,

@@ -5,6 +5,7 @@
 // Its run_games is the game loop: load once, then play games until the player leaves.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -44,9 +45,10 @@ class Engine {
 
  private:
   bool start_game(bool first);
-  // Runs the saved-game script; true when it ran. `next` becomes the location where
-  // the game resumes (location 0 when the script names none).
-  bool restore_saved_game(uint32_t& next);
+  // Loads and runs the saved-game script: the location where the game resumes, shown
+  // again as a replay; nullopt when the script cannot be loaded or names no location
+  // (the game then starts at location 0, with what the script set).
+  std::optional<uint32_t> restore_saved_game();
   void show_notice(std::string_view cp866);
 
   Platform& platform_;

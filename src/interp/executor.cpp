@@ -108,6 +108,9 @@ void Executor::begin_game() {
 }
 
 uint32_t Executor::run_save_script() {
+  // The script empties the items with `invkill`, which keeps `inv`, and then adds the
+  // saved count of `inv`: it starts from 0 so that the count comes back exact.
+  if (const Variable* inv = store_.specials().inv) store_.set_number(*inv, 0);
   resume_ = ResumePoint{TextSource::SaveScript, kTextStart};
   resume_pending_ = true;
   const uint32_t location = run_location(0, false);
@@ -115,6 +118,8 @@ uint32_t Executor::run_save_script() {
   calls_.clear_frames();
   console_.clear_buttons();
   resume_pending_ = false;
+  // The saved location is shown again: its statements ran before the save.
+  if (location < locations_.count()) store_.start_replay();
   return location;
 }
 
@@ -212,7 +217,7 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
     if (keep_visit_count_) {
       keep_visit_count_ = false;
     } else if (count_visits_ && location < count && location != store_.common_location()) {
-      if (Variable* v = store_.visit_counter(location)) v->value += 1;
+      if (const Variable* v = store_.visit_counter(location)) store_.set_number(*v, v->value + 1);
     }
     open_text(run.start.source, run.start.offset);
     store_.count_down_replay();
@@ -234,7 +239,7 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
       CachedStatement* known = nullptr;
       if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
         known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);
-        if (known->subst_verdict != SubstVerdict::NothingToSubstitute ||
+        if (known->subst_verdict() != SubstVerdict::NothingToSubstitute ||
             !StatementCache::usable(*known, leave_spaces))
           known = nullptr;
       }
@@ -364,9 +369,9 @@ Executor::Flow Executor::dispatch_keyword(Run& run, uint32_t& result) {
 
 uint32_t Executor::target_location() {
   CachedStatement* known = cached_statement();
-  if (known != nullptr && known->target != CachedStatement::kNoTarget) return known->target;
+  if (known != nullptr && known->target() != CachedStatement::kNoTarget) return known->target();
   const uint32_t target = locations_.find_location(rest_from(1));
-  if (known != nullptr) known->target = target;
+  if (known != nullptr) known->keep_target(target);
   return target;
 }
 
@@ -404,7 +409,7 @@ uint32_t Executor::end_of_run(Run& run) {
       // The list is emptied, but its slots keep the chosen button until the next add.
       const Button& b = buttons.slots[result.button];
       new_entry_ = true;
-      if (Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, b.caption);
+      if (const Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, b.caption);
       return b.target;
     }
     case MenuResult::Kind::UseItem: {
@@ -420,7 +425,9 @@ uint32_t Executor::end_of_run(Run& run) {
       return action;
     }
     case MenuResult::Kind::Inventory:
+      // The location is shown again below the inventory, as a replay.
       console_.show_inventory();
+      store_.start_replay();
       return run.location;
     case MenuResult::Kind::LeaveNow:
       leave_now_ = true;

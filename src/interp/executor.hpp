@@ -41,7 +41,8 @@ class Executor {
   void begin_game();
   // Runs the saved-game script in the restore buffer as one location, from its first
   // line; returns the location its `goto` names, or the location count when there is
-  // none. Nothing of the script's runs (calls, buttons, a copy) outlives it.
+  // none. Nothing of the script's runs (calls, buttons, a copy) outlives it. A location
+  // named is shown again as a replay when play goes on there.
   uint32_t run_save_script();
   // Plays the game from location `next` (from the start of the quest text when it
   // has not begun yet) until no location follows and no call is pending. With

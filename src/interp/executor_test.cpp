@@ -76,12 +76,7 @@ class Game {
     const uint32_t common = p.locations.build(p.sources);
     p.store.create_visit_counters(options.play.count_prefix);
     p.store.create_specials(options.play.delay_default, 7, 15, 112);
-    p.store.set_common_location(common);
-    const SpecialVariables& sv = p.store.specials();
-    if (p.locations.count() > 0) {
-      p.store.set_text(*sv.current_loc, p.locations.name(0));
-      p.store.set_text(*sv.previous_loc, p.locations.name(0));
-    }
+    p.store.start_game(GameStart{options.play.delay_default, 7, 15, 112, common});
     p.executor.begin_game();
     p.executor.play(0, false);
     platform->finish();

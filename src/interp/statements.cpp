@@ -38,12 +38,12 @@ void Executor::do_assignment() {
   std::string_view name = record_text(0);
   if (statement_.record_count < 2) return;
   CachedStatement* known = cached_statement();
-  if (Variable* source = store_.find_variable_of_type(record_text(1), false, true,
-                                                      known ? &known->names[1] : nullptr)) {
+  if (const Variable* source = store_.find_variable_of_type(record_text(1), false, true,
+                                                      known ? &known->first_operand_name() : nullptr)) {
     // A location shown again changes no variable, string ones included.
     if (store_.replaying()) return;
     std::string text = source->text;  // the target may be the source itself
-    if (Variable* target = store_.find_variable_of_type(name, false, true))
+    if (const Variable* target = store_.find_variable_of_type(name, false, true))
       store_.set_text(*target, text);
     else
       store_.create_string(false, VariableKind::Ordinary, name, text);
@@ -51,7 +51,7 @@ void Executor::do_assignment() {
   }
   uint32_t index = 1;
   double value = evaluator_.evaluate(statement_, index);
-  store_.assign_number(value, false, name, AssignMode::Set, known ? &known->names[0] : nullptr);
+  store_.assign_number(value, false, name, AssignMode::Set, known ? &known->target_name() : nullptr);
 }
 
 // if condition then statements [else statements]: one line. A condition holds when
@@ -122,7 +122,7 @@ void Executor::do_invkill() {
 // the bytes of tokens_delim ("char": into single characters).
 void Executor::do_tokens() {
   static const std::string kTokensNum = "tokens_num";
-  Variable* v = store_.find_variable_of_type(record_text(1), false, true);
+  const Variable* v = store_.find_variable_of_type(record_text(1), false, true);
   if (!v) {
     store_.assign_number(0, false, kTokensNum, AssignMode::Set);
     return;
@@ -158,7 +158,7 @@ void Executor::do_tokens() {
 // takes the number at its start.
 void Executor::do_input() {
   std::string_view name = record_text(1);
-  Variable* v = store_.find_variable(name, false);
+  const Variable* v = store_.find_variable(name, false);
   if (!v) v = store_.find_variable(name, true);
   // A location shown again does not ask again: the answer was given already. Its line
   // still ends, so that the text around it is laid out as when it was asked.
@@ -175,7 +175,7 @@ void Executor::do_input() {
   if (v && v->is_string) {
     store_.set_text(*v, typed);
   } else if (v) {
-    v->value = leading_number(typed);  // written directly: no assignment effects
+    store_.set_number(*v, leading_number(typed));  // no assignment effects
   } else {
     store_.create_number(leading_number(typed), false, VariableKind::Ordinary, name);
   }

@@ -56,7 +56,7 @@ TEST(Allocation, StatementsWithoutSubstitutionAllocateNothing) {
              (a.records[0].kind == RecordKind::Keyword && a.records[0].keyword == KwIf))) {
           uint32_t index = 1;
           fe.evaluate(index);
-          ASSERT_EQ(fe.evaluator.last_status, EvalStatus::Ok);
+          ASSERT_EQ(fe.evaluator.last_status(), EvalStatus::Ok);
         }
       }
     };

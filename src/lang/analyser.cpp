@@ -705,16 +705,15 @@ void Analyser::analyse(const char* text, uint32_t length, uint32_t pos, const An
   Scanner scanner(text, length, mode, out);
   scanner.run(span);
   if (use_cache) {
-    CachedStatement c;
-    c.record_count = out.record_count;
-    c.error = out.error;
-    c.else_state = out.else_state;
-    c.leave_read = scanner.leave_read();
-    c.leave_on = mode.leave_spaces;
-    c.span = out.span;
-    c.next_pos = out.next_pos;
-    cache_.keep_analysis(start, else_key, c, out.storage);
-    out.cached = &cache_.entry(start, else_key);
+    KeptAnalysis kept;
+    kept.record_count = out.record_count;
+    kept.error = out.error;
+    kept.else_state = out.else_state;
+    kept.leave_read = scanner.leave_read();
+    kept.leave_on = mode.leave_spaces;
+    kept.span = out.span;
+    kept.next_pos = out.next_pos;
+    out.cached = &cache_.keep_analysis(start, else_key, kept, out.storage);
   }
 }
 

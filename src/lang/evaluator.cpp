@@ -162,11 +162,11 @@ uint32_t Evaluator::random() { return static_cast<uint32_t>(splitmix64(rng_state
     v.number = n != 0 ? static_cast<double>(x % n + 1) : x / 2147483647.0;
   } else if (r.kind == RecordKind::Number && r.operand == OperandClass::Time) {
     v.number = platform_.ticks_since_midnight() / 91.0;
-  } else if (Variable* var = store_.find_variable(t, false)) {
+  } else if (const Variable* var = store_.find_variable(t, false)) {
     v.number = var->value;
     v.is_string = var->is_string;
     v.variable = var;
-  } else if (Variable* item = store_.find_variable(t, true)) {
+  } else if (const Variable* item = store_.find_variable(t, true)) {
     v.number = after_count_gap ? item->value : (item->value >= 1 ? 1 : 0);
     v.is_string = item->is_string;
     v.variable = item;
@@ -387,7 +387,7 @@ template <class Steps>
 }
 
 double Evaluator::finish() {
-  last_status = status_;
+  last_status_ = status_;
   if (status_ == EvalStatus::Ok) return values_[0].number;
   output_.error_line(error_message(status_));
   return 0;
@@ -422,8 +422,12 @@ void Evaluator::record_steps(const Statement& st, CachedStatement& c) {
     fused.last_record = r[3].record;
     recorded_.insert(recorded_.begin(), fused);
   }
-  c.plan = cache_->keep_steps(recorded_, c.plan_first) ? CachedStatement::Plan::Recorded
-                                                       : CachedStatement::Plan::Direct;
+  uint32_t first = 0;
+  if (cache_->keep_steps(recorded_, first)) {
+    c.keep_plan(CachedStatement::Plan::Recorded, first);
+  } else {
+    c.keep_plan(CachedStatement::Plan::Direct, 0);
+  }
 }
 
 inline void Evaluator::refresh_lookup(const Statement& st, EvalStep& step) {

@@ -42,14 +42,14 @@ class Evaluator {
   // besides that first time, nothing is allocated.
   double evaluate(const Statement& statement, uint32_t& index) {
     if (CachedStatement* c = statement.cached; c != nullptr && index == 1 && cache_ != nullptr) {
-      if (c->plan == CachedStatement::Plan::Unknown) record_steps(statement, *c);
-      if (c->plan == CachedStatement::Plan::Recorded)
-        return replay(statement, cache_->steps_at(c->plan_first), index);
+      if (c->plan() == CachedStatement::Plan::Unknown) record_steps(statement, *c);
+      if (c->plan() == CachedStatement::Plan::Recorded)
+        return replay(statement, cache_->steps_at(c->plan_first()), index);
     }
     return evaluate_directly(statement, index);
   }
   // The status of the last evaluation (Ok when all went well).
-  EvalStatus last_status = EvalStatus::Ok;
+  EvalStatus last_status() const { return last_status_; }
 
   // The next number of the generator, 0 .. 2147483647.
   uint32_t random();
@@ -76,6 +76,7 @@ class Evaluator {
   StatementCache* cache_;
   std::vector<EvalStep> recorded_;  // the steps being written down
   uint64_t rng_state_ = 0;
+  EvalStatus last_status_ = EvalStatus::Ok;
 
   // Working state of one evaluation; each record adds at most one of each.
   Value values_[kMaxRecords + 2];

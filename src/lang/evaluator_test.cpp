@@ -36,7 +36,7 @@ void run_cases(Calc& calc, const std::vector<EvalCase>& cases) {
   for (const EvalCase& c : cases) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(calc.eval(c.expression), c.value);
-    EXPECT_EQ(calc.evaluator.last_status, c.status);
+    EXPECT_EQ(calc.evaluator.last_status(), c.status);
   }
 }
 
@@ -206,19 +206,19 @@ TEST(Evaluate, TenThousandOperatorsAndParentheses) {
   for (int i = 0; i < 10000; ++i) sum += "+1";
   // The tail beyond the record table is lost; what is left still adds up.
   EXPECT_EQ(calc.eval(sum), kMaxRecords - 1);
-  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Ok);
+  EXPECT_EQ(calc.evaluator.last_status(), EvalStatus::Ok);
 
   // The table fills with `(`; the last record, the end, then finds no operand.
   std::string nested = std::string(10000, '(') + "1" + std::string(10000, ')');
   EXPECT_EQ(calc.eval(nested), 0);
-  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Malformed);
+  EXPECT_EQ(calc.evaluator.last_status(), EvalStatus::Malformed);
   std::string deep = std::string(100, '(') + "7" + std::string(100, ')');
   EXPECT_EQ(calc.eval(deep), 7);
 
   std::string signs;
   for (int i = 0; i < 10000; ++i) signs += "not ";
   EXPECT_EQ(calc.eval(signs + "1"), 0);
-  EXPECT_EQ(calc.evaluator.last_status, EvalStatus::Malformed);
+  EXPECT_EQ(calc.evaluator.last_status(), EvalStatus::Malformed);
 }
 
 // The steps of a cached statement's expression, written down once and done again,
@@ -281,7 +281,7 @@ TEST(Evaluate, RecordedStepsDoWhatTheEvaluationDoes) {
         c.analyse();
         uint32_t index = 1;
         const double value = c.evaluate(index);
-        results[k] = std::to_string(value) + " status " + std::to_string(static_cast<int>(c.evaluator.last_status)) +
+        results[k] = std::to_string(value) + " status " + std::to_string(static_cast<int>(c.evaluator.last_status())) +
                      " index " + std::to_string(index) + " next " +
                      std::to_string(c.evaluator.random()) + " vars " +
                      std::to_string(c.store.total_count()) + " screen [" + c.take_screen() + "]";

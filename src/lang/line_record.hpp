@@ -10,6 +10,7 @@
 
 namespace zok {
 
+class CachedStatement;
 class FrontEndOutput;
 
 // Every text the analyser reads starts at position 1: byte 0 is a NUL that holds no
@@ -136,7 +137,7 @@ struct Statement {
   // The statement cache's entry of the statement, nullptr when it has none. Valid
   // until the cache is next asked for an entry or keeps an analysis: while the
   // statement is carried out, never after the next statement's analysis.
-  struct CachedStatement* cached = nullptr;
+  CachedStatement* cached = nullptr;
 
   // text[start, end) of a record (empty when end <= start).
   std::string_view text_of(const LineRecord& r) const {

@@ -5,7 +5,7 @@
 namespace zok {
 namespace {
 
-// Fibonacci hashing: the slot of a key in a table of 2^bits slots.
+// Fibonacci hashing: the slot of a key in a table of mask + 1 slots (a power of two).
 size_t slot_of(uint64_t key, size_t mask) {
   return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
 }
@@ -66,17 +66,24 @@ CachedStatement& StatementCache::find_or_add(uint64_t key) {
   return entries_.back();
 }
 
-void StatementCache::keep_analysis(uint32_t start, uint8_t else_state, CachedStatement analysis,
-                                   const LineRecord* records) {
+CachedStatement& StatementCache::keep_analysis(uint32_t start, uint8_t else_state,
+                                               const KeptAnalysis& analysis,
+                                               const LineRecord* records) {
   if (records_.size() + analysis.record_count > kMaxRecords) clear();
-  analysis.first_record = static_cast<uint32_t>(records_.size());
+  const uint32_t first = static_cast<uint32_t>(records_.size());
   records_.insert(records_.end(), records, records + analysis.record_count);
   CachedStatement& e = entry(start, else_state);
-  // What the substitution found out about the statement stays.
-  analysis.subst_verdict = e.subst_verdict;
-  analysis.subst_end = e.subst_end;
-  analysis.analysed = true;
-  e = analysis;
+  // What the substitution found out about the statement stays; what was found from an
+  // earlier analysis of it goes with that analysis.
+  const SubstVerdict verdict = e.subst_verdict_;
+  const uint32_t subst_end = e.subst_end_;
+  e = CachedStatement{};
+  e.subst_verdict_ = verdict;
+  e.subst_end_ = subst_end;
+  e.analysis_ = analysis;
+  e.first_record_ = first;
+  e.analysed_ = true;
+  return e;
 }
 
 bool StatementCache::keep_steps(const std::vector<EvalStep>& steps, uint32_t& first) {

@@ -37,8 +37,8 @@ struct EvalStep {
   uint32_t record = 0;
   uint32_t last_record = 0;             // NameOpNumber
   // PushName, NameOpNumber: what the lookup of the name found, a variable or else an
-  // item (found_item), valid while the store's name tables are at `version` (0: never
-  // looked up).
+  // item (found_item); right while VariableStore::tables_version() is `version` (0:
+  // never looked up).
   bool found_item = false;
   double number = 0;
   const Variable* found = nullptr;
@@ -52,38 +52,74 @@ enum class SubstVerdict : uint8_t {
   NothingToSubstitute,  // it holds no #...$: it is analysed as it stands
 };
 
-// One statement of the designated text, for one value of else_state at its start.
-struct CachedStatement {
-  // Substitution: whether the statement holds something to substitute (subst_end is
-  // the statement's terminator once it is known to hold nothing).
-  SubstVerdict subst_verdict = SubstVerdict::Unknown;
-  uint32_t subst_end = 0;
-
-  // Analysis: valid once analysed is set.
-  bool analysed = false;
+// What the analysis of a statement yields, as the cache keeps it (its records are
+// kept apart, in the cache's table of records).
+struct KeptAnalysis {
   uint8_t record_count = 0;   // as the analysis left it (0 after an error)
   StatementError error = StatementError::None;
   ElseState else_state = ElseState::None;  // after the statement
   bool leave_read = false;    // the analysis read instr_leave_spc ...
   bool leave_on = false;      // ... and found it non-zero
-  uint32_t first_record = 0;  // records[0, record_count) in StatementCache::records
   StatementSpan span;
   uint32_t next_pos = 0;      // where the next statement begins
-
-  // The steps of its expression from record 1, once evaluated.
-  enum class Plan : uint8_t { Unknown, Recorded, Direct };
-  Plan plan = Plan::Unknown;
-  uint32_t plan_first = 0;    // in StatementCache::steps_at
-
-  // What the statement's names find, kept as long as the answer cannot change: the
-  // location a goto or proc names (the index never changes once built; kNoTarget: not
-  // looked up yet), and the variables an assignment's target (0) and first operand (1)
-  // name, while the store's name tables stay as they were.
-  static constexpr uint32_t kNoTarget = UINT32_MAX;
-  uint32_t target = kNoTarget;
-  NameMemo names[2];
 };
 
+// One statement of the designated text, for one value of else_state at its start:
+// what the substitution, the analysis, the evaluation and the executor found out
+// about it, each through its own operation. Everything here stays right as long as
+// the entry lives: the designated text never changes, and the answers that could
+// change (the variables a name finds) carry what they depend on.
+class CachedStatement {
+ public:
+  // Substitution: whether the statement holds something to substitute.
+  SubstVerdict subst_verdict() const { return subst_verdict_; }
+  // The statement's terminator, once it is known to hold nothing to substitute.
+  uint32_t subst_end() const { return subst_end_; }
+  void note_nothing_to_substitute(uint32_t statement_end) {
+    subst_verdict_ = SubstVerdict::NothingToSubstitute;
+    subst_end_ = statement_end;
+  }
+
+  // Analysis: kept by StatementCache::keep_analysis, valid once analysed().
+  bool analysed() const { return analysed_; }
+  const KeptAnalysis& analysis() const { return analysis_; }
+  uint32_t first_record() const { return first_record_; }  // in StatementCache::records_at
+
+  // The steps of its expression from record 1, once evaluated: Recorded (kept at
+  // plan_first() in StatementCache::steps_at), or Direct when the table of steps had no
+  // room (evaluated directly each time).
+  enum class Plan : uint8_t { Unknown, Recorded, Direct };
+  Plan plan() const { return plan_; }
+  uint32_t plan_first() const { return plan_first_; }
+  void keep_plan(Plan plan, uint32_t first) {
+    plan_ = plan;
+    plan_first_ = first;
+  }
+
+  // The location a goto or proc names, once looked up (the location index never
+  // changes once built); kNoTarget before.
+  static constexpr uint32_t kNoTarget = UINT32_MAX;
+  uint32_t target() const { return target_; }
+  void keep_target(uint32_t location) { target_ = location; }
+
+  // The lookups of the names of an assignment: its target and its first operand (see
+  // NameMemo for when each is still right).
+  NameMemo& target_name() { return names_[0]; }
+  NameMemo& first_operand_name() { return names_[1]; }
+
+ private:
+  friend class StatementCache;
+
+  SubstVerdict subst_verdict_ = SubstVerdict::Unknown;
+  uint32_t subst_end_ = 0;
+  bool analysed_ = false;
+  KeptAnalysis analysis_;
+  uint32_t first_record_ = 0;
+  Plan plan_ = Plan::Unknown;
+  uint32_t plan_first_ = 0;
+  uint32_t target_ = kNoTarget;
+  NameMemo names_[2];
+};
 
 class StatementCache {
  public:
@@ -116,28 +152,30 @@ class StatementCache {
   // is asked only when it matters.
   template <class LeaveSpaces>
   static bool usable(const CachedStatement& e, LeaveSpaces leave_spaces) {
-    return e.analysed && (!e.leave_read || e.leave_on == leave_spaces());
+    return e.analysed_ && (!e.analysis_.leave_read || e.analysis_.leave_on == leave_spaces());
   }
   // Gives back the analysis of entry `e` of the designated text: the records are the
   // cache's.
   void give_back(CachedStatement& e, Statement& out) {
-    out.records = records_at(e.first_record);
-    out.record_count = e.record_count;
-    out.span = e.span;
-    out.next_pos = e.next_pos;
-    out.else_state = e.else_state;
-    out.error = e.error;
+    const KeptAnalysis& a = e.analysis_;
+    out.records = records_at(e.first_record_);
+    out.record_count = a.record_count;
+    out.span = a.span;
+    out.next_pos = a.next_pos;
+    out.else_state = a.else_state;
+    out.error = a.error;
     out.skip_rest_of_line = false;
     out.text = text_;
     out.length = length_;
     out.cached = &e;
-    ++hits;
+    ++hits_;
   }
 
   // Keeps the analysis of the statement at `start` (from else_state) with its
-  // records[0, analysis.record_count); the entry's substitution verdict stays.
-  void keep_analysis(uint32_t start, uint8_t else_state, CachedStatement analysis,
-                     const LineRecord* records);
+  // records[0, analysis.record_count); of what the entry knew before, only the
+  // substitution's verdict stays. Returns the entry.
+  CachedStatement& keep_analysis(uint32_t start, uint8_t else_state,
+                                 const KeptAnalysis& analysis, const LineRecord* records);
   const LineRecord* records_at(uint32_t first) const { return records_.data() + first; }
   // Keeps the steps of an expression; false (nothing kept) when the table of steps
   // is full. Never drops entries or records.
@@ -145,8 +183,8 @@ class StatementCache {
   EvalStep* steps_at(uint32_t first) { return steps_.data() + first; }
 
   uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
-  // Analyses given back from the cache (counted by the analyser), for tests and figures.
-  uint64_t hits = 0;
+  // Analyses given back from the cache so far, for tests and figures.
+  uint64_t hits() const { return hits_; }
 
  private:
   // When either table would pass its bound, the cache starts again empty (a quest
@@ -174,8 +212,11 @@ class StatementCache {
   std::vector<CachedStatement> entries_;
   std::vector<LineRecord> records_;
   std::vector<EvalStep> steps_;
+  uint64_t hits_ = 0;
   // The entries asked for lately, by their key: a run goes through the same few
-  // statements again and again, and this spares it the search of the table.
+  // statements again and again, and this spares it the search of the table. Each is
+  // right until the table is emptied (clear() empties these as well); entries never
+  // move within the table otherwise.
   struct Recent {
     uint64_t key = 0;  // 0: empty
     uint32_t index = 0;

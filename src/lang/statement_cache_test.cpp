@@ -134,7 +134,7 @@ TEST(StatementCache, GivesBackWhatTheAnalysisYields) {
     }
   }
   EXPECT_GT(pair.cached.cache.size(), 0u);
-  EXPECT_EQ(pair.cached.cache.hits, 2 * positions.size());
+  EXPECT_EQ(pair.cached.cache.hits(), 2 * positions.size());
 }
 
 TEST(StatementCache, InstrFollowsTheLeaveSetting) {
@@ -163,7 +163,7 @@ TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
   Pair pair("x = 1 + 2\r\n");
   FrontEndBench& a = pair.cached;
   analyse_at(pair.cached, 1, 0);
-  const uint64_t hits = a.cache.hits;
+  const uint64_t hits = a.cache.hits();
   // Another text of the same length at another address, then the designated address
   // read as a shorter text, then a designated text read as a substituted copy: each is
   // analysed as it is.
@@ -180,7 +180,7 @@ TEST(StatementCache, NotUsedForCopiesAndOtherTexts) {
     const Outcome expected = analyse_at(pair.plain, 1, 0);
     EXPECT_EQ(describe(analyse_at(pair.cached, 1, 0)), describe(expected));
   }
-  EXPECT_EQ(a.cache.hits, hits);
+  EXPECT_EQ(a.cache.hits(), hits);
 }
 
 // The substitution's verdict: a statement without #...$ is not scanned again, and
@@ -236,7 +236,7 @@ TEST(StatementCache, RandomStatements) {
       ASSERT_EQ(describe(got), describe(expected)) << "start " << start << " round " << round;
     }
   }
-  EXPECT_GT(pair.cached.cache.hits, positions.size() / 2);
+  EXPECT_GT(pair.cached.cache.hits(), positions.size() / 2);
 }
 
 TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {
@@ -244,10 +244,10 @@ TEST(StatementCache, StartsAgainEmptyWhenDesignatingAnotherText) {
   const char a[] = "\0x=1";
   const char b[] = "\0x=1";
   cache.designate(a, 4);
-  cache.entry(1, 0).subst_verdict = SubstVerdict::NothingToSubstitute;
+  cache.entry(1, 0).note_nothing_to_substitute(4);
   EXPECT_EQ(cache.size(), 1u);
   cache.designate(a, 4);  // the same text: kept
-  EXPECT_EQ(cache.entry(1, 0).subst_verdict, SubstVerdict::NothingToSubstitute);
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict(), SubstVerdict::NothingToSubstitute);
   cache.designate(b, 4);
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_TRUE(cache.holds(b, 4));
@@ -263,26 +263,27 @@ TEST(StatementCache, BoundedAndStillRight) {
   const char text[] = "\0x";
   cache.designate(text, 2);
   const uint32_t many = 300000;
-  for (uint32_t start = 1; start <= many; ++start) cache.entry(start, 0).subst_verdict = SubstVerdict::NothingToSubstitute;
+  for (uint32_t start = 1; start <= many; ++start) cache.entry(start, 0).note_nothing_to_substitute(2);
   EXPECT_LT(cache.size(), many);
-  EXPECT_EQ(cache.entry(many, 0).subst_verdict, SubstVerdict::NothingToSubstitute);
-  EXPECT_EQ(cache.entry(1, 0).subst_verdict, SubstVerdict::Unknown);  // dropped: made anew
+  EXPECT_EQ(cache.entry(many, 0).subst_verdict(), SubstVerdict::NothingToSubstitute);
+  EXPECT_EQ(cache.entry(1, 0).subst_verdict(), SubstVerdict::Unknown);  // dropped: made anew
 
   std::vector<LineRecord> records(kMaxRecords + 7);
   for (uint32_t i = 0; i < records.size(); ++i)
     records[i] = LineRecord{RecordKind::Text, 0, OperandClass::None, Token::CR, i, i + 1};
   for (uint32_t start = 1; start <= 3000; ++start) {
-    CachedStatement c;
+    KeptAnalysis c;
     c.record_count = static_cast<uint8_t>(1 + start % kMaxRecords);
     c.next_pos = start;
     cache.keep_analysis(start, 1, c, records.data() + start % 7);
     const CachedStatement& kept = cache.entry(start, 1);
-    ASSERT_TRUE(kept.analysed);
-    ASSERT_EQ(kept.next_pos, start);
-    ASSERT_EQ(kept.record_count, c.record_count);
-    const LineRecord* got = cache.records_at(kept.first_record);
+    ASSERT_TRUE(kept.analysed());
+    ASSERT_EQ(kept.analysis().next_pos, start);
+    ASSERT_EQ(kept.analysis().record_count, c.record_count);
+    const LineRecord* got = cache.records_at(kept.first_record());
     ASSERT_EQ(got[0].start, start % 7);
-    ASSERT_EQ(got[kept.record_count - 1].end, start % 7 + kept.record_count);
+    ASSERT_EQ(got[kept.analysis().record_count - 1].end,
+              start % 7 + kept.analysis().record_count);
   }
 }
 

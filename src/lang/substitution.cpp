@@ -29,9 +29,9 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
   const bool use_cache = cache_.holds(text, length);
   if (use_cache) {
     const CachedStatement& c = cache_.entry(start, else_key);
-    if (c.subst_verdict == SubstVerdict::NothingToSubstitute) {
-      stmt_end_pos_ = c.subst_end;
-      base_length_ = c.subst_end - start;
+    if (c.subst_verdict() == SubstVerdict::NothingToSubstitute) {
+      stmt_end_pos_ = c.subst_end();
+      base_length_ = c.subst_end() - start;
       return false;
     }
   }
@@ -46,9 +46,7 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
     const int result = has_copy_ ? substitute_once(copy_.c_str(), copy_length(), 1, trace)
                                  : substitute_once(text, length, start, trace);
     if (result == 0 && passes == 0 && use_cache) {
-      CachedStatement& c = cache_.entry(start, else_key);
-      c.subst_verdict = SubstVerdict::NothingToSubstitute;
-      c.subst_end = stmt_end_pos_;
+      cache_.entry(start, else_key).note_nothing_to_substitute(stmt_end_pos_);
     }
     if (result == 1) continue;
     bounded = result == 2;

@@ -52,13 +52,13 @@ struct Game {
     container.prepare(std::string(56, 'k'));
   }
 
-  Variable* number(std::string_view name, double value) {
+  const Variable* number(std::string_view name, double value) {
     return store.create_number(value, false, VariableKind::Ordinary, name);
   }
-  Variable* item(std::string_view name, double count) {
+  const Variable* item(std::string_view name, double count) {
     return store.create_number(count, true, VariableKind::Ordinary, name);
   }
-  Variable* text(std::string_view name, std::string_view value) {
+  const Variable* text(std::string_view name, std::string_view value) {
     return store.create_string(false, VariableKind::Ordinary, name, value);
   }
 
@@ -103,7 +103,7 @@ TEST(SavedGame, ScriptOfTheStoreInCreationOrder) {
     SCOPED_TRACE(static_cast<int>(charset));
     Game g;
     g.charset = charset;
-    g.store.visit_counter(1)->value = 3;  // room was visited three times; L never
+    g.store.set_number(*g.store.visit_counter(1), 3);  // room was visited three times; L never
     g.number("a", 5);
     g.number("b", 2.5);
     g.item(utf8_to_cp866("Ключ"), 1);
@@ -179,7 +179,7 @@ TEST(SavedGame, BlanksAroundStringValuesAreKept) {
   // With instr_leave_spc already on when the value comes, the line is enough; the
   // values before it are switched back to the saved setting.
   Game g;
-  g.store.specials().instr_leave_spc->value = 1;
+  g.store.set_number(*g.store.specials().instr_leave_spc, 1);
   g.text("s", "  lead and trail ");
   const std::string s = g.script();
   EXPECT_NE(s.find("instr_leave_spc=1\ninstr tokens_delim= ,!.?\"\ninstr_leave_spc=1\n"

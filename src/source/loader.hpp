@@ -81,6 +81,8 @@ class QuestLoader {
   // cannot be read, also one that is no regular file, is still reported), and there is
   // no restore buffer.
   int load_save_script(const std::string& path, const QuestFacts& quest);
+  // Drops the saved game's script once it has run.
+  void drop_save_script() { sources_.restore_buffer.reset(); }
 
   // For tests: a smaller nesting limit, text size limit and growth by includes.
   void set_limits(int max_include_depth, size_t max_text_size,

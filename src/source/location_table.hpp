@@ -57,7 +57,8 @@ class LocationTable final : public LocationNames {
   // The first location of each name under folding.
   NameIndex first_by_folded_name_;
   // Recent answers of find_location by the exact bytes asked for (a loop jumps to the
-  // same few labels again and again); emptied by build, the only change of the table.
+  // same few labels again and again): each right until the next build, the only
+  // change of the table, which empties them.
   static constexpr size_t kRecentFinds = 8;
   static constexpr size_t kRecentNameMax = 22;
   struct RecentFind {

@@ -89,7 +89,7 @@ Variable* VariableStore::find_variable_slow(std::string_view name, bool item,
     // text as its value; `Inv_` means nothing inside quotes.
     const std::string_view literal = name.substr(1, name.size() - 2);
     Variable* v = find_exact(literal, item);
-    if (v == nullptr) v = create_string(false, VariableKind::Ordinary, literal, literal);
+    if (v == nullptr) v = make_string(false, VariableKind::Ordinary, literal, literal);
     return v;
   }
   Variable* found =
@@ -106,9 +106,9 @@ Variable* VariableStore::find_variable_slow(std::string_view name, bool item,
   return found;
 }
 
-Variable* VariableStore::find_variable_of_type(std::string_view name, bool item,
-                                               bool want_string, NameMemo* memo) {
-  Variable* v = memo != nullptr ? find_variable(name, item, *memo) : find_variable(name, item);
+Variable* VariableStore::find_of_type(std::string_view name, bool item, bool want_string,
+                                      NameMemo* memo) {
+  Variable* v = memo != nullptr ? find(name, item, *memo) : find(name, item);
   // The newest variable of a name hides older ones of the other type.
   if (v != nullptr && v->is_string != want_string) return nullptr;
   return v;
@@ -176,7 +176,7 @@ void VariableStore::unlink(Variable* v) {
 }
 
 void VariableStore::forget_special(const Variable* v) {
-  Variable** all[] = {
+  const Variable** all[] = {
       &specials_.inv,          &specials_.common,          &specials_.clrscr,
       &specials_.text_color,   &specials_.button_color,    &specials_.cursor_color,
       &specials_.fill_eol,     &specials_.current_loc,     &specials_.previous_loc,
@@ -184,15 +184,15 @@ void VariableStore::forget_special(const Variable* v) {
       &specials_.tokens_delim, &specials_.fp_prec,         &specials_.instr_leave_spc,
       &specials_.zok_delay,
   };
-  for (Variable** p : all)
+  for (const Variable** p : all)
     if (*p == v) *p = nullptr;
   if (v->kind == VariableKind::VisitCounter) {
     std::replace(visit_counters_.begin(), visit_counters_.end(), v->id, Variable::kNoVariable);
   }
 }
 
-Variable* VariableStore::create_number(double value, bool item, VariableKind kind,
-                                       std::string_view name) {
+Variable* VariableStore::make_number(double value, bool item, VariableKind kind,
+                                     std::string_view name) {
   if (replay_counter_ != 0) return nullptr;
   Variable* v = make_variable();
   v->value = value;
@@ -202,9 +202,9 @@ Variable* VariableStore::create_number(double value, bool item, VariableKind kin
   return link_new(v);
 }
 
-Variable* VariableStore::create_string(bool item, VariableKind kind, std::string_view name,
-                                       std::string_view text) {
-  Variable* v = create_number(0, item, kind, name);
+Variable* VariableStore::make_string(bool item, VariableKind kind, std::string_view name,
+                                     std::string_view text) {
+  Variable* v = make_number(0, item, kind, name);
   if (v == nullptr) return nullptr;
   v->is_string = true;
   v->text.assign(text);
@@ -223,8 +223,32 @@ std::vector<uint32_t> VariableStore::item_actions(const Variable& item) const {
   return actions;
 }
 
-void VariableStore::set_text(Variable& variable, std::string_view text) {
-  variable.text.assign(text);
+void VariableStore::set_text(const Variable& variable, std::string_view text) {
+  own(variable).text.assign(text);
+}
+
+void VariableStore::set_number(const Variable& variable, double value) {
+  own(variable).value = value;
+}
+
+void VariableStore::start_game(const GameStart& start) {
+  stop_replay();
+  const SpecialVariables& sv = specials_;
+  if (sv.last_btn_caption) set_text(*sv.last_btn_caption, "");
+  // fp_prec through an assignment, for its formats.
+  assign_number(2, false, "fp_prec", AssignMode::Set);
+  if (sv.tokens_delim) set_text(*sv.tokens_delim, " ,!.?\"");
+  if (sv.zok_delay) set_number(*sv.zok_delay, start.delay);
+  common_location_ = start.common_location;
+  if (sv.inv) set_number(*sv.inv, 1);
+  if (sv.text_color) set_number(*sv.text_color, start.text_color);
+  if (sv.button_color) set_number(*sv.button_color, start.button_color);
+  if (sv.cursor_color) set_number(*sv.cursor_color, start.cursor_color);
+  if (sv.fill_eol) set_number(*sv.fill_eol, 1);
+  if (locations_.count() > 0) {
+    if (sv.current_loc) set_text(*sv.current_loc, locations_.name(0));
+    if (sv.previous_loc) set_text(*sv.previous_loc, locations_.name(0));
+  }
 }
 
 void VariableStore::select_common(double value) {
@@ -250,7 +274,7 @@ void VariableStore::set_precision(int digits) {
 void VariableStore::assign_number(double value, bool item, std::string_view name,
                                   AssignMode mode, NameMemo* memo) {
   if (replay_counter_ != 0) return;
-  Variable* v = find_variable_of_type(name, item, false, memo);
+  Variable* v = find_of_type(name, item, false, memo);
   if (v == nullptr) {
     bool as_item = item;
     std::string_view new_name = name;
@@ -264,7 +288,7 @@ void VariableStore::assign_number(double value, bool item, std::string_view name
     // Removing what the player does not have changes nothing.
     if (as_item && value < 0) return;
     // A new variable has none of the effects below; an item may start at 0.
-    create_number(value, as_item, VariableKind::Ordinary, new_name);
+    make_number(value, as_item, VariableKind::Ordinary, new_name);
     return;
   }
 
@@ -297,25 +321,26 @@ void VariableStore::assign_number(double value, bool item, std::string_view name
 
 void VariableStore::assign_string(bool item, std::string_view name, std::string_view text) {
   if (replay_counter_ != 0) return;
-  Variable* v = find_variable_of_type(name, item, true);
+  Variable* v = find_of_type(name, item, true, nullptr);
   if (v != nullptr) {
-    set_text(*v, text);
+    v->text.assign(text);
     return;
   }
   // Items hold counts: a text assigned to `Inv_x` has nowhere to go, and a variable
   // of that name could never be read back.
   if (!item && !is_quoted(name) && has_inv_prefix(name)) return;
   // A numeric variable of the same name stays; the new string hides it.
-  create_string(item, VariableKind::Ordinary, name, text);
+  make_string(item, VariableKind::Ordinary, name, text);
 }
 
-void VariableStore::delete_variable(Variable* variable) {
+void VariableStore::delete_variable(const Variable* variable) {
   if (variable == nullptr || total_count_ == 0) return;
-  if (protect_specials_ && variable->kind != VariableKind::Ordinary) {
-    variable->value = 0;
+  Variable& v = own(*variable);
+  if (protect_specials_ && v.kind != VariableKind::Ordinary) {
+    v.value = 0;
     return;
   }
-  unlink(variable);
+  unlink(&v);
 }
 
 void VariableStore::delete_all(DeleteScope scope) {
@@ -370,24 +395,22 @@ void VariableStore::create_specials(double delay_default, uint8_t text_color,
                                     uint8_t button_color, uint8_t cursor_color) {
   using K = VariableKind;
   // The order of creation is part of the design: listings and saved games walk it.
-  specials_.inv = create_number(1, true, K::Inventory, "inv");
-  specials_.common = create_number(0, false, K::Common, "common");
-  specials_.clrscr = create_number(0, false, K::ClearScreen, "clrscr");
-  specials_.text_color = create_number(text_color, false, K::Style, "Style_DOS_TextColor");
-  specials_.button_color =
-      create_number(button_color, false, K::Style, "Style_DOS_ButtonColor");
-  specials_.cursor_color =
-      create_number(cursor_color, false, K::Style, "Style_DOS_CursorColor");
-  specials_.fill_eol = create_number(1, false, K::Style, "Style_DOS_FillEol");
-  specials_.current_loc = create_string(false, K::LocationText, "current_loc", "");
-  specials_.previous_loc = create_string(false, K::LocationText, "previous_loc", "");
-  specials_.hide_phantoms = create_number(0, false, K::HidePhantoms, "hide_phantoms");
-  specials_.music = create_number(0, false, K::Music, "music");
-  specials_.last_btn_caption = create_string(false, K::LocationText, "last_btn_caption", "");
-  specials_.tokens_delim = create_string(false, K::TokenDelimiters, "tokens_delim", " ,!.?\"");
-  specials_.fp_prec = create_number(2, false, K::Precision, "fp_prec");
-  specials_.instr_leave_spc = create_number(0, false, K::InstrLeaveSpaces, "instr_leave_spc");
-  specials_.zok_delay = create_number(delay_default, false, K::Delay, "zok_delay");
+  specials_.inv = make_number(1, true, K::Inventory, "inv");
+  specials_.common = make_number(0, false, K::Common, "common");
+  specials_.clrscr = make_number(0, false, K::ClearScreen, "clrscr");
+  specials_.text_color = make_number(text_color, false, K::Style, "Style_DOS_TextColor");
+  specials_.button_color = make_number(button_color, false, K::Style, "Style_DOS_ButtonColor");
+  specials_.cursor_color = make_number(cursor_color, false, K::Style, "Style_DOS_CursorColor");
+  specials_.fill_eol = make_number(1, false, K::Style, "Style_DOS_FillEol");
+  specials_.current_loc = make_string(false, K::LocationText, "current_loc", "");
+  specials_.previous_loc = make_string(false, K::LocationText, "previous_loc", "");
+  specials_.hide_phantoms = make_number(0, false, K::HidePhantoms, "hide_phantoms");
+  specials_.music = make_number(0, false, K::Music, "music");
+  specials_.last_btn_caption = make_string(false, K::LocationText, "last_btn_caption", "");
+  specials_.tokens_delim = make_string(false, K::TokenDelimiters, "tokens_delim", " ,!.?\"");
+  specials_.fp_prec = make_number(2, false, K::Precision, "fp_prec");
+  specials_.instr_leave_spc = make_number(0, false, K::InstrLeaveSpaces, "instr_leave_spc");
+  specials_.zok_delay = make_number(delay_default, false, K::Delay, "zok_delay");
 }
 
 }  // namespace zok

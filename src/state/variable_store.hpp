@@ -5,6 +5,8 @@
 // looked up case-insensitively; of several variables with the same name and item
 // flag the newest is found. A creation-ordered list serves listings, saved games and
 // mass deletion. While replay_counter is non-zero nothing is created or assigned.
+// The store alone writes its variables: it hands out read-only ones, and others
+// change them through its operations.
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +60,8 @@ class Rare {
   std::unique_ptr<T> value_;
 };
 
+class VariableStore;
+
 struct Variable {
   double value = 0;           // the number; an item's count; 0 for a string
   Rare<std::string> text;     // a string variable's text
@@ -80,10 +84,13 @@ struct Variable {
 enum class AssignMode { Add = 0, Set = 1 };
 
 // What a lookup of one name found, kept by the one who looks it up again and again (a
-// statement of the quest): valid while the store's name tables are as they were.
-struct NameMemo {
-  uint64_t version = 0;  // the tables_version it was found at; 0: never
-  Variable* found = nullptr;
+// statement of the quest) and read and written by the store alone: right while
+// tables_version() is the one it was found at.
+class NameMemo {
+ private:
+  friend class VariableStore;
+  uint64_t version_ = 0;  // the tables_version it was found at; 0: never
+  Variable* found_ = nullptr;
 };
 enum class DeleteScope { Variables = 0, Items = 1, Everything = 2 };
 
@@ -95,24 +102,33 @@ class StyleHook {
   virtual void apply_style_number(const Variable& variable, double number) = 0;
 };
 
-// The special variables, in their order of creation.
+// The special variables, in their order of creation (nullptr for one that is gone).
 struct SpecialVariables {
-  Variable* inv = nullptr;
-  Variable* common = nullptr;
-  Variable* clrscr = nullptr;
-  Variable* text_color = nullptr;    // Style_DOS_TextColor
-  Variable* button_color = nullptr;  // Style_DOS_ButtonColor
-  Variable* cursor_color = nullptr;  // Style_DOS_CursorColor
-  Variable* fill_eol = nullptr;      // Style_DOS_FillEol
-  Variable* current_loc = nullptr;
-  Variable* previous_loc = nullptr;
-  Variable* hide_phantoms = nullptr;
-  Variable* music = nullptr;
-  Variable* last_btn_caption = nullptr;
-  Variable* tokens_delim = nullptr;
-  Variable* fp_prec = nullptr;
-  Variable* instr_leave_spc = nullptr;
-  Variable* zok_delay = nullptr;
+  const Variable* inv = nullptr;
+  const Variable* common = nullptr;
+  const Variable* clrscr = nullptr;
+  const Variable* text_color = nullptr;    // Style_DOS_TextColor
+  const Variable* button_color = nullptr;  // Style_DOS_ButtonColor
+  const Variable* cursor_color = nullptr;  // Style_DOS_CursorColor
+  const Variable* fill_eol = nullptr;      // Style_DOS_FillEol
+  const Variable* current_loc = nullptr;
+  const Variable* previous_loc = nullptr;
+  const Variable* hide_phantoms = nullptr;
+  const Variable* music = nullptr;
+  const Variable* last_btn_caption = nullptr;
+  const Variable* tokens_delim = nullptr;
+  const Variable* fp_prec = nullptr;
+  const Variable* instr_leave_spc = nullptr;
+  const Variable* zok_delay = nullptr;
+};
+
+// The settings a game starts from.
+struct GameStart {
+  double delay = 10;              // zok_delay
+  uint8_t text_color = 7;         // the console's default colours
+  uint8_t button_color = 15;
+  uint8_t cursor_color = 112;
+  uint32_t common_location = 0;   // the location index's own choice of `common`
 };
 
 class VariableStore {
@@ -128,42 +144,41 @@ class VariableStore {
   // string variable of that name, or created with the literal as its name and text
   // (not during a replay). Without item, a name beginning with `Inv_` (any case)
   // drops the prefix and searches the items. Returns the newest match or nullptr.
-  Variable* find_variable(std::string_view name, bool item) {
-    RecentLookup* recent = recent_slot(name, item);
-    if (recent != nullptr && recent->version == tables_version_ && recent->item == item &&
-        recent->length == name.size()) {
-      size_t i = 0;
-      while (i < name.size() && recent->name[i] == name[i]) ++i;
-      if (i == name.size()) return recent->found;
-    }
-    return find_variable_slow(name, item, recent);
-  }
+  const Variable* find_variable(std::string_view name, bool item) { return find(name, item); }
   // find_variable, answered from `memo` while the name tables have not changed since it
   // was kept (a quoted name is looked up each time: it may make its variable).
-  Variable* find_variable(std::string_view name, bool item, NameMemo& memo) {
-    if (memo.version == tables_version_) return memo.found;
-    Variable* v = find_variable(name, item);
-    if (!is_literal(name)) memo = NameMemo{tables_version_, v};
-    return v;
+  const Variable* find_variable(std::string_view name, bool item, NameMemo& memo) {
+    return find(name, item, memo);
   }
   // find_variable, then nullptr when the variable found is not of the wanted type:
   // the newest variable of a name hides an older one of the other type.
-  Variable* find_variable_of_type(std::string_view name, bool item, bool want_string,
-                                  NameMemo* memo = nullptr);
+  const Variable* find_variable_of_type(std::string_view name, bool item, bool want_string,
+                                        NameMemo* memo = nullptr) {
+    return find_of_type(name, item, want_string, memo);
+  }
   // A name in double quotes (at least two bytes): a literal text.
   static bool is_literal(std::string_view name) {
     return name.size() >= 2 && name.front() == '"' && name.back() == '"';
   }
 
   // New variables (nullptr during a replay).
-  Variable* create_number(double value, bool item, VariableKind kind, std::string_view name);
-  Variable* create_string(bool item, VariableKind kind, std::string_view name,
-                          std::string_view text);
+  const Variable* create_number(double value, bool item, VariableKind kind,
+                                std::string_view name) {
+    return make_number(value, item, kind, name);
+  }
+  const Variable* create_string(bool item, VariableKind kind, std::string_view name,
+                                std::string_view text) {
+    return make_string(item, kind, name, text);
+  }
   // The actions of an item: the use_ locations whose label after `use_` begins with
   // its name (use_apple, use_apple_eat, use_apples_drop for apple), in text order.
   std::vector<uint32_t> item_actions(const Variable& item) const;
   // Replaces a string variable's text (also during a replay).
-  void set_text(Variable& variable, std::string_view text);
+  void set_text(const Variable& variable, std::string_view text);
+  // Sets a variable's number as it stands, without the effects of an assignment (no
+  // style, `common` or `fp_prec` change, no item removed), also during a replay: a
+  // visit counted, a number typed at `input`, the start of a game.
+  void set_number(const Variable& variable, double value);
 
   // The numeric assignment of every statement that stores a number, with its effects
   // on styles, `common` and `fp_prec`; an item that drops to 0 or below is deleted.
@@ -174,14 +189,14 @@ class VariableStore {
   void assign_string(bool item, std::string_view name, std::string_view text);
 
   // Removes a variable, or only zeroes a special one while protect_specials is set.
-  void delete_variable(Variable* variable);
+  void delete_variable(const Variable* variable);
   void delete_all(DeleteScope scope);
 
   // Visit counters, one per location except `common`, in text order: `count_` and
   // the label, or the bare label without the prefix. Made once after the index.
   void create_visit_counters(bool count_prefix);
   // The counter of a location, or nullptr (the common location has none).
-  Variable* visit_counter(uint32_t location) const {
+  const Variable* visit_counter(uint32_t location) const {
     if (location >= visit_counters_.size() || visit_counters_[location] == Variable::kNoVariable) {
       return nullptr;
     }
@@ -192,12 +207,22 @@ class VariableStore {
   void create_specials(double delay_default, uint8_t text_color, uint8_t button_color,
                        uint8_t cursor_color);
   const SpecialVariables& specials() const { return specials_; }
+  // The start of every game: no replay; the special variables at their first values
+  // (last_btn_caption empty, fp_prec 2 with its formats, tokens_delim " ,!.?\"", inv 1,
+  // Style_DOS_FillEol 1, zok_delay and the colours as `start` says), the common
+  // location the index chose, and the location texts (current_loc, previous_loc) at the
+  // first location's label, so that a saved game restored without lines for them
+  // leaves no text of an earlier game in them.
+  void start_game(const GameStart& start);
 
   // Creation order.
-  Variable* first() const { return first_; }
+  const Variable* first() const { return first_; }
 
-  // Counts every change of the name tables (a variable made or removed): a lookup of a
-  // name without quotes gives the same answer while it stays the same.
+  // Counts every change of the name tables (a variable made or removed). The one rule
+  // for every kept lookup of a name without quotes: its answer is right while this
+  // number is the one it was found at. The store's recent lookups, a statement's
+  // NameMemo and a recorded evaluation step (EvalStep) each keep the number with the
+  // answer and look again when it differs.
   uint64_t tables_version() const { return tables_version_; }
 
   uint32_t variable_count() const { return variable_count_; }
@@ -244,6 +269,33 @@ class VariableStore {
   Variable* variable_at(uint32_t id) const {
     return &blocks_[id >> kBlockBits][id & ((1u << kBlockBits) - 1)];
   }
+  // The store's own, writable, variable that a read-only one handed out is.
+  Variable& own(const Variable& v) { return *variable_at(v.id); }
+
+  // The lookups and creations of the public operations, giving writable variables.
+  Variable* find(std::string_view name, bool item) {
+    RecentLookup* recent = recent_slot(name, item);
+    if (recent != nullptr && recent->version == tables_version_ && recent->item == item &&
+        recent->length == name.size()) {
+      size_t i = 0;
+      while (i < name.size() && recent->name[i] == name[i]) ++i;
+      if (i == name.size()) return recent->found;
+    }
+    return find_variable_slow(name, item, recent);
+  }
+  Variable* find(std::string_view name, bool item, NameMemo& memo) {
+    if (memo.version_ == tables_version_) return memo.found_;
+    Variable* v = find(name, item);
+    if (!is_literal(name)) {
+      memo.version_ = tables_version_;
+      memo.found_ = v;
+    }
+    return v;
+  }
+  Variable* find_of_type(std::string_view name, bool item, bool want_string, NameMemo* memo);
+  Variable* make_number(double value, bool item, VariableKind kind, std::string_view name);
+  Variable* make_string(bool item, VariableKind kind, std::string_view name,
+                        std::string_view text);
 
   // Recent answers of find_variable for names without quotes, each valid while
   // tables_version_ has the value it was found under: every change of the name

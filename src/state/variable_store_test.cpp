@@ -28,13 +28,13 @@ struct RecordingHook : StyleHook {
 };
 
 double number_of(VariableStore& s, std::string_view name, bool item = false) {
-  Variable* v = s.find_variable_of_type(name, item, false);
+  const Variable* v = s.find_variable_of_type(name, item, false);
   return v != nullptr ? v->value : -999;
 }
 
 std::vector<std::string> creation_order(const VariableStore& s) {
   std::vector<std::string> names;
-  for (Variable* v = s.first(); v != nullptr; v = v->next) names.push_back(v->name);
+  for (const Variable* v = s.first(); v != nullptr; v = v->next) names.push_back(v->name);
   return names;
 }
 
@@ -48,7 +48,7 @@ TEST(VariableStore, NamesAreFoundWhateverTheirCase) {
   for (const auto& [written, asked] : same) {
     SCOPED_TRACE(written);
     World w;
-    Variable* v = w.store.create_number(3, false, VariableKind::Ordinary, written);
+    const Variable* v = w.store.create_number(3, false, VariableKind::Ordinary, written);
     EXPECT_EQ(w.store.find_variable(asked, false), v);
     EXPECT_EQ(w.store.find_variable(asked, true), nullptr);  // items are apart
   }
@@ -86,8 +86,8 @@ TEST(VariableStore, NewestOfANameHidesOlderOnesOfTheOtherType) {
 TEST(VariableStore, DeletingTheMiddleOfThreeKeepsTheOthersInOrder) {
   World w;
   VariableStore& s = w.store;
-  Variable* oldest = s.create_number(1, false, VariableKind::Ordinary, "n");
-  Variable* middle = s.create_number(2, false, VariableKind::Ordinary, "N");
+  const Variable* oldest = s.create_number(1, false, VariableKind::Ordinary, "n");
+  const Variable* middle = s.create_number(2, false, VariableKind::Ordinary, "N");
   s.create_number(3, false, VariableKind::Ordinary, "n");
   s.delete_variable(middle);
   EXPECT_EQ(number_of(s, "n"), 3);
@@ -96,7 +96,7 @@ TEST(VariableStore, DeletingTheMiddleOfThreeKeepsTheOthersInOrder) {
   // The place of a deleted variable serves the next one, with nothing of the old.
   s.create_string(false, VariableKind::Ordinary, "m", "text");
   s.delete_variable(s.find_variable("m", false));
-  Variable* fresh = s.create_number(4, true, VariableKind::Ordinary, "m");
+  const Variable* fresh = s.create_number(4, true, VariableKind::Ordinary, "m");
   EXPECT_TRUE(fresh->text.empty());
   EXPECT_FALSE(fresh->is_string);
   EXPECT_EQ(s.find_variable("m", false), nullptr);
@@ -141,7 +141,7 @@ TEST(VariableStore, InvPrefixReachesTheItems) {
   VariableStore& s = w.store;
   s.assign_number(3, true, "apple", AssignMode::Add);
   s.assign_number(1, false, "apple", AssignMode::Set);  // a variable beside the item
-  Variable* item = s.find_variable("apple", true);
+  const Variable* item = s.find_variable("apple", true);
   EXPECT_EQ(s.find_variable("Inv_apple", false), item);
   EXPECT_EQ(s.find_variable("INV_Apple", false), item);
   EXPECT_EQ(s.find_variable("Inv_apple", true), nullptr);  // no prefix for items
@@ -158,7 +158,7 @@ TEST(VariableStore, InvPrefixWithoutTheItemGivesTheItem) {
   s.assign_number(-2, false, "Inv_pear", AssignMode::Set);  // nothing to take away
   EXPECT_EQ(s.total_count(), 0u);
   s.assign_number(4, false, "Inv_pear", AssignMode::Set);
-  Variable* pear = s.find_variable("pear", true);
+  const Variable* pear = s.find_variable("pear", true);
   ASSERT_NE(pear, nullptr);
   EXPECT_EQ(pear->value, 4);
   EXPECT_EQ(pear->name, "pear");
@@ -173,7 +173,7 @@ TEST(VariableStore, InvPrefixWithoutTheItemGivesTheItem) {
 TEST(VariableStore, QuotedTextsAreInternedStrings) {
   World w;
   VariableStore& s = w.store;
-  Variable* hello = s.find_variable("\"Hello\"", false);
+  const Variable* hello = s.find_variable("\"Hello\"", false);
   ASSERT_NE(hello, nullptr);
   EXPECT_TRUE(hello->is_string);
   EXPECT_EQ(hello->name, "Hello");
@@ -181,13 +181,13 @@ TEST(VariableStore, QuotedTextsAreInternedStrings) {
   EXPECT_EQ(s.find_variable("\"HELLO\"", false), hello);
   EXPECT_EQ(s.find_variable("hello", false), hello);
 
-  Variable* empty = s.find_variable("\"\"", false);
+  const Variable* empty = s.find_variable("\"\"", false);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->name, "");
   EXPECT_EQ(empty->text, "");
 
   // `Inv_` inside quotes is part of the text.
-  Variable* quoted_inv = s.find_variable("\"Inv_x\"", false);
+  const Variable* quoted_inv = s.find_variable("\"Inv_x\"", false);
   ASSERT_NE(quoted_inv, nullptr);
   EXPECT_FALSE(quoted_inv->is_item);
   EXPECT_EQ(quoted_inv->name, "Inv_x");
@@ -201,7 +201,7 @@ TEST(VariableStore, ReplayCreatesAndAssignsNothing) {
   World w;
   VariableStore& s = w.store;
   s.assign_number(1, false, "n", AssignMode::Set);
-  Variable* str = s.create_string(false, VariableKind::Ordinary, "t", "old");
+  const Variable* str = s.create_string(false, VariableKind::Ordinary, "t", "old");
   s.start_replay();
   EXPECT_EQ(s.create_number(1, false, VariableKind::Ordinary, "a"), nullptr);
   EXPECT_EQ(s.create_string(false, VariableKind::Ordinary, "b", "x"), nullptr);
@@ -224,11 +224,11 @@ TEST(VariableStore, ItemActionsAreTheUseLocationsOfItsName) {
   World w(":start\r\n:use_apple\r\n:use_Apple_eat\r\n:use_apples_drop\r\n:use_pear\r\n"
           ":use_ap\r\n:use_inv_look\r\n");
   VariableStore& s = w.store;
-  Variable* apple = s.create_number(1, true, VariableKind::Ordinary, "APPLE");
+  const Variable* apple = s.create_number(1, true, VariableKind::Ordinary, "APPLE");
   EXPECT_EQ(s.item_actions(*apple), (std::vector<uint32_t>{1, 2, 3}));
-  Variable* plum = s.create_number(1, true, VariableKind::Ordinary, "plum");
+  const Variable* plum = s.create_number(1, true, VariableKind::Ordinary, "plum");
   EXPECT_TRUE(s.item_actions(*plum).empty());
-  Variable* var = s.create_number(1, false, VariableKind::Ordinary, "apple");
+  const Variable* var = s.create_number(1, false, VariableKind::Ordinary, "apple");
   EXPECT_TRUE(s.item_actions(*var).empty());
   s.create_specials(10, 7, 15, 112);
   EXPECT_EQ(s.item_actions(*s.specials().inv), (std::vector<uint32_t>{6}));
@@ -266,11 +266,11 @@ TEST(VariableStore, SpecialVariablesInTheirOrder) {
       {"zok_delay", K::Delay, false, false, 25, ""},
   };
   const SpecialVariables& sp = s.specials();
-  const std::vector<Variable*> pointers = {
+  const std::vector<const Variable*> pointers = {
       sp.inv, sp.common, sp.clrscr, sp.text_color, sp.button_color, sp.cursor_color,
       sp.fill_eol, sp.current_loc, sp.previous_loc, sp.hide_phantoms, sp.music,
       sp.last_btn_caption, sp.tokens_delim, sp.fp_prec, sp.instr_leave_spc, sp.zok_delay};
-  Variable* v = s.first();
+  const Variable* v = s.first();
   for (size_t i = 0; i < expected.size(); ++i, v = v->next) {
     const Expected& e = expected[i];
     SCOPED_TRACE(e.name);
@@ -429,7 +429,7 @@ TEST(VariableStore, EndOfGameZeroesSpecialsAndDeletesTheRest) {
   s.delete_all(DeleteScope::Everything);
   EXPECT_EQ(s.total_count(), 17u);
   EXPECT_EQ(s.item_count(), 1u);
-  for (Variable* v = s.first(); v != nullptr; v = v->next) {
+  for (const Variable* v = s.first(); v != nullptr; v = v->next) {
     SCOPED_TRACE(v->name);
     EXPECT_NE(v->kind, VariableKind::Ordinary);
     EXPECT_EQ(v->value, 0);
