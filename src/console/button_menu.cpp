@@ -158,7 +158,10 @@ MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
     if (read == MenuRead::Deadline) {
       // The list stays for the next menu and no line end is written.
       if (log_ != nullptr) log_->log_menu(buttons_, count);
-      return MenuResult{MenuResult::Kind::TimeOut, current};
+      MenuResult timed_out;
+      timed_out.kind = MenuResult::Kind::TimeOut;
+      timed_out.button = current;
+      return timed_out;
     }
     if (read == MenuRead::Closed) {
       result.kind = MenuResult::Kind::LeaveNow;  // the keyboard has gone: end the game at once
@@ -213,6 +216,10 @@ MenuResult Console::run_menu(uint32_t initial, bool timed, uint32_t deadline) {
     }
   }
   result.button = current;
+  if (result.kind == MenuResult::Kind::Choose) {
+    result.target = buttons_.slots[current].target;
+    result.caption = buttons_.slots[current].caption;
+  }
   if (log_ != nullptr)
     log_->log_menu(buttons_, result.kind == MenuResult::Kind::Choose ? current : count);
 

@@ -276,6 +276,23 @@ TEST(RunMenu, ButtonNumbers) {
   }
 }
 
+// The result names what was chosen, after the list is gone.
+TEST(RunMenu, TheChoiceCarriesItsTargetAndCaption) {
+  for (bool choose : {true, false}) {
+    SCOPED_TRACE(choose);
+    Bench b;
+    b.console.add_button(40, "one");
+    b.console.add_button(41, "two");
+    b.console.show_buttons();
+    b.keys({key::kDown, choose ? key::kEnter : key::kEsc});
+    const MenuResult result = b.console.run_menu(0, false, 0);
+    EXPECT_EQ(b.console.button_count(), 0u);
+    EXPECT_EQ(result.button, 1u);
+    EXPECT_EQ(result.target, choose ? 41u : 0u);
+    EXPECT_EQ(result.caption, choose ? "two" : "");
+  }
+}
+
 TEST(RunMenu, TheLogRecordsTheChosenButton) {
   testing::RecordingLog log;
   ThreeButtons c;

@@ -74,6 +74,10 @@ struct MenuResult {
   };
   Kind kind = Kind::EndGame;
   uint32_t button = 0;  // the highlighted button when the menu ended
+  // Choose: what the chosen button leads to (its target) and its caption; the list
+  // itself is emptied when the menu ends.
+  uint32_t target = 0;
+  std::string caption;
 };
 
 // The answer to the question after a game.

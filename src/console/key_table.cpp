@@ -1,9 +1,5 @@
 #include "console/key_table.hpp"
 
-#include <optional>
-
-#include "platform/cp866.hpp"
-#include "platform/key_codes.hpp"
 #include "platform/keys.hpp"
 
 namespace zok {
@@ -12,9 +8,9 @@ namespace {
 
 // How a table entry matches a key: its whole code (scan code and character); its
 // character alone (a digit from either the top row or the keypad); or the key it was
-// typed on, with any character that key types (a letter in either case and on
-// either layout: the I key gives i, I, ш and Ш, all with scan code 0x17; Alt or Ctrl
-// with the letter is not it).
+// typed on, with any character it typed (a letter in either case and on either
+// layout: the I key gives i, I, ш and Ш, all with scan code 0x17; Alt or Ctrl with the
+// letter is not it).
 enum class Match : uint8_t { Code, Character, Key };
 
 // The places an entry belongs to, as bits.
@@ -64,12 +60,12 @@ constexpr KeyBinding kKeys[] = {
     {Match::Key, key::kR, KeyAction::Restore, kQuestion},
 };
 
-// Whether the key was typed on the key of `scan`: its character is one that key types.
+// Whether the key typed a character on the key of `scan`. The scan code is the key as
+// the platform read it (keys.hpp); the character must be one of text: Alt with the key
+// gives none, Ctrl a control character.
 bool typed_on(uint16_t code, uint8_t scan) {
   const uint8_t ch = key::char_of(code);
-  if (key::scan_of(code) != scan || ch == 0) return false;
-  const std::optional<uint16_t> typed = key_for_char(cp866_to_unicode(ch));
-  return typed && key::scan_of(*typed) == scan;
+  return key::scan_of(code) == scan && ch >= 0x20 && ch != 0x7F;
 }
 
 bool matches(const KeyBinding& k, uint16_t code) {

@@ -46,6 +46,10 @@ TEST(KeyTable, LettersActByTheirKey) {
   EXPECT_EQ(key_action(0x1700, KeyPlace::Menu), KeyAction::None);
   EXPECT_EQ(key_action(0x1709, KeyPlace::Menu), KeyAction::None);
   EXPECT_EQ(key_action(0x0069, KeyPlace::Menu), KeyAction::None);
+  // The key is the one the platform read it from: the page gives the A key typing q on
+  // a French keyboard as 0x1E71, and that is the authors' key; the Q key typing a is not.
+  EXPECT_EQ(key_action(0x1E71, KeyPlace::Menu), KeyAction::AuthorsToggle);
+  EXPECT_EQ(key_action(0x1061, KeyPlace::Menu), KeyAction::None);
   // The backquote key itself is the one way out at once.
   EXPECT_EQ(key_action(key::kBackquote, KeyPlace::Menu), KeyAction::LeaveNow);
 }

@@ -397,21 +397,19 @@ uint32_t Executor::end_of_run(Run& run) {
     }
     return resume_after_pause(run);
   }
-  Location* loc = run.location < count ? &locations_.at(run.location) : nullptr;
-  const ButtonList& buttons = console_.buttons();
-  // The chosen button, read before the menu empties the list.
-  const MenuResult result = console_.run_menu(loc ? loc->last_button : 0, timed, run.pause_deadline);
-  if (loc) loc->last_button = static_cast<uint8_t>(result.button);
+  // The menu of a location starts where the player left it the last time.
+  uint8_t* last_button = nullptr;
+  if (run.location < count) last_button = &last_button_[run.location];
+  const MenuResult result =
+      console_.run_menu(last_button ? *last_button : 0, timed, run.pause_deadline);
+  if (last_button) *last_button = static_cast<uint8_t>(result.button);
   switch (result.kind) {
     case MenuResult::Kind::TimeOut:
       return resume_after_pause(run);
-    case MenuResult::Kind::Choose: {
-      // The list is emptied, but its slots keep the chosen button until the next add.
-      const Button& b = buttons.slots[result.button];
+    case MenuResult::Kind::Choose:
       new_entry_ = true;
-      if (const Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, b.caption);
-      return b.target;
-    }
+      if (const Variable* v = store_.specials().last_btn_caption) store_.set_text(*v, result.caption);
+      return result.target;
     case MenuResult::Kind::UseItem: {
       const uint32_t action = console_.use_menu();
       if (action >= count) {

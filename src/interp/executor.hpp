@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "console/console.hpp"
 #include "interp/call_stack.hpp"
@@ -24,7 +25,7 @@ namespace zok {
 struct ExecutorParts {
   Platform& platform;            // showing the screen, the clocks, the step count
   const SourceTable& sources;    // the quest text and the saved-game script
-  LocationTable& locations;
+  const LocationTable& locations;
   VariableStore& store;
   Console& console;
   FrontEnd& front_end;           // its output shows the error lines of the statements run
@@ -155,7 +156,7 @@ class Executor {
 
   Platform& platform_;
   const SourceTable& sources_;
-  LocationTable& locations_;
+  const LocationTable& locations_;
   VariableStore& store_;
   Console& console_;
   FrontEnd& front_end_;
@@ -182,6 +183,9 @@ class Executor {
     ResumePoint point;
   } item_return_mark_;             // where an item action was called from
   bool leave_now_ = false;         // the game ends by leaving the program at once
+  // By location, the button highlighted when its menu last ended: where the menu
+  // starts the next time, for the rest of the program run.
+  std::unordered_map<uint32_t, uint8_t> last_button_;
 };
 
 // The decimal number at the start of a text (blanks first, an optional sign, digits

@@ -186,6 +186,9 @@ TEST(Executor, ButtonsAndTheCommonLocation) {
       {"a phantom cannot be chosen; the next button can",
        ":start\nbtn нет, Фантом\nbtn room, В комнату\nend\n:room\nr = 1\n" + menu,
        "Enter\nDown\nEnter\n", {{"r", 1}}, {}, {}},
+      {"a location's menu starts at the button highlighted when it last ended",
+       ":start\nbtn a, A\nbtn b, B\nend\n:a\nx = 1\n" + menu + ":b\nx = 2\n" + menu,
+       "Down\ni\nEsc\nEnter\n", {{"x", 2}}, {}, {}},
       {"common_2 is chosen by assigning common",
        ":start\ncommon = 2\nbtn room, Дальше\nend\n:common\nc = 1\nend\n:common_2\nc = 2\nend\n"
        ":room\n" + menu,

@@ -1,7 +1,11 @@
 #pragma once
 // Keyboard codes as the PC BIOS keyboard service delivers them: the scan code in the
 // high byte, the character (CP866) in the low byte; keys without a character have 0
-// there. The program compares whole codes, so Shift+U is not u.
+// there. The program compares whole codes, so Shift+U is not u. The scan code names
+// the key pressed, settled once by the platform that read it: the terminal and key
+// scripts by the key that types the character on the US layout (Latin) or the
+// Russian one (Cyrillic), the web page by the browser's physical key. Nothing above
+// the platform works it out again from the character.
 
 #include <cstdint>
 

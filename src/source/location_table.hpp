@@ -1,7 +1,7 @@
 #pragma once
 // The index of a quest's locations: one entry per label line in text order, where its
-// statements begin, its name, the button last chosen in its menu; the `common`
-// location and the `use_` locations (item actions). Built once per program run from
+// statements begin and its name; the `common` location and the `use_` locations (item
+// actions). Built once per program run from
 // the loaded quest without writing into the text.
 
 #include <cstddef>
@@ -22,7 +22,6 @@ struct Location {
   uint32_t name_start = 0;   // the label as written, case kept, blanks trimmed
   uint32_t name_length = 0;
   uint8_t slot = 0;          // SourceTable entry holding the text (always 0)
-  uint8_t last_button = 0;   // the button chosen the last time its menu was shown
 };
 
 class LocationTable final : public LocationNames {
