@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_platform.hpp"
+#include "platform/fake_platform_test_support.hpp"
 #include "platform/platform.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "fuzz/fuzz_input.hpp"
-#include "platform/fake_platform.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/fake_platform_test_support.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "source/code_page.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"

@@ -14,7 +14,7 @@
 #include "driver/command_line.hpp"
 #include "driver/engine.hpp"
 #include "fuzz/fuzz_input.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "platform/scripted_platform.hpp"
 
 namespace zok::fuzz {

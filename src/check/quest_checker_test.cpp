@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cp866.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "source/code_page.hpp"
 #include "source/container.hpp"
 #include "source/qs1.hpp"

@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "platform/cp866.hpp"
-#include "platform/fake_platform.hpp"
+#include "platform/fake_platform_test_support.hpp"
 #include "state/label_list_test_support.hpp"
 
 namespace zok::testing {

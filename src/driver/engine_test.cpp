@@ -11,7 +11,7 @@
 
 #include "driver/command_line.hpp"
 #include "platform/cp866.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "platform/scripted_platform.hpp"
 
 namespace zok {

@@ -6,7 +6,7 @@
 
 #include "lang/front_end.hpp"
 #include "platform/cp866.hpp"
-#include "platform/fake_platform.hpp"
+#include "platform/fake_platform_test_support.hpp"
 #include "state/label_list_test_support.hpp"
 
 namespace zok {

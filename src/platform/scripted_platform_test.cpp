@@ -6,7 +6,7 @@
 
 #include "platform/cp866.hpp"
 #include "platform/keys.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "platform/svg_picture.hpp"
 
 namespace zok {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/cp866.hpp"
-#include "platform/fake_platform.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/fake_platform_test_support.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 
 namespace zok {
 namespace {

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "platform/cp866.hpp"
-#include "platform/fake_platform.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/fake_platform_test_support.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "source/code_page.hpp"
 #include "source/location_table.hpp"
 

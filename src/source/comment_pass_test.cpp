@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "source/reference_loading.hpp"
+#include "source/reference_loading_test_support.hpp"
 
 namespace zok {
 namespace {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/cp866.hpp"
-#include "platform/fake_platform.hpp"
-#include "platform/memory_file_system.hpp"
+#include "platform/fake_platform_test_support.hpp"
+#include "platform/memory_file_system_test_support.hpp"
 #include "source/code_page.hpp"
 #include "source/line_ends.hpp"
 #include "source/pack.hpp"
 #include "source/qs1.hpp"
-#include "source/reference_loading.hpp"
+#include "source/reference_loading_test_support.hpp"
 
 namespace zok {
 namespace {
