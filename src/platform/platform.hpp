@@ -1,9 +1,10 @@
 #pragma once
 // The services the player needs from the machine, as narrow interfaces: the text
 // console (an 80x25 ScreenModel that the backend shows), the keyboard with BIOS key
-// codes, the clocks, error output, files and environment variables. Two backends
-// implement them: the terminal (ncurses) and scripted play (key script, virtual
-// clock, transcript). Everything above this layer is the same in both.
+// codes, the clocks, error output, files and environment variables. Three backends
+// implement them: the terminal (ncurses), scripted play (key script, virtual clock,
+// transcript) and the web page (platform/web). Everything above this layer is the same
+// in all three.
 
 #include <cstddef>
 #include <cstdint>
