@@ -41,7 +41,8 @@ deb:
 	@./tools/install-deps.sh deb
 	@JOBS=$(JOBS) ./tools/make_deb.sh build/deb
 
-# The tests' build uses make, whose -k the layering test needs.
+# The tests' build uses make; the layering test builds its probes with Ninja as well,
+# in a folder of its own.
 test: deps deb web build/web-test/node_modules/.package-lock.json
 	@GENERATOR="Unix Makefiles" JOBS=$(JOBS) ./tools/build.sh build/test all \
 	  -DCMAKE_BUILD_TYPE=Debug -DZOK_SANITIZE=ON \
