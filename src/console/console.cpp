@@ -53,6 +53,13 @@ std::string Console::read_line() {
   while (static_cast<int>(typed.size()) < limit) {
     const uint16_t k = platform_.read_key(WaitKind::Input);
     if (platform_.closed()) break;
+    // The key help and the earlier rows are shown over the line being typed, which
+    // then goes on as it was.
+    const KeyAction view = key_action(k, KeyPlace::Input);
+    if (view == KeyAction::KeyHelp || view == KeyAction::ScrollBack) {
+      if (show_view(view, false, 0) == MenuRead::Closed) break;
+      continue;
+    }
     const uint8_t ch = key::char_of(k);
     if (k == key::kEnter || ch == 0) break;
     if (ch == 8) {  // Backspace

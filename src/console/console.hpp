@@ -192,7 +192,8 @@ class Console : public StyleHook {
   // ---- Questions ----
   // The line input of `input`: characters typed with echo at the cursor, Backspace
   // takes the last one back; Enter, a key without a character, or reaching the last
-  // column ends it; other control keys type nothing. The cursor shows as an underline
+  // column ends it; other control keys type nothing. F1 and PgUp show the key help and
+  // the earlier rows over the line, which then goes on as it was. The cursor shows as an underline
   // meanwhile. Returns the CP866 text typed (what was typed so far when the keyboard
   // goes).
   std::string read_line();

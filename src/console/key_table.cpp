@@ -17,6 +17,7 @@ enum class Match : uint8_t { Code, Character, Key };
 constexpr uint8_t kMenu = 1 << static_cast<int>(KeyPlace::Menu);
 constexpr uint8_t kPrompt = 1 << static_cast<int>(KeyPlace::PagePrompt);
 constexpr uint8_t kQuestion = 1 << static_cast<int>(KeyPlace::Question);
+constexpr uint8_t kInput = 1 << static_cast<int>(KeyPlace::Input);
 constexpr uint8_t kScroll = 1 << static_cast<int>(KeyPlace::ScrollBack);
 
 struct KeyBinding {
@@ -53,8 +54,9 @@ constexpr KeyBinding kKeys[] = {
     {Match::Code, key::kBackquote, KeyAction::LeaveNow, kMenu},
     // The authors' toggle (plain quests only: the console decides).
     {Match::Key, key::kA, KeyAction::AuthorsToggle, kMenu},
-    {Match::Code, key::kF1, KeyAction::KeyHelp, kMenu | kPrompt | kQuestion},
-    {Match::Code, key::kPgUp, KeyAction::ScrollBack, kMenu | kPrompt | kQuestion | kScroll},
+    {Match::Code, key::kF1, KeyAction::KeyHelp, kMenu | kPrompt | kQuestion | kInput},
+    {Match::Code, key::kPgUp, KeyAction::ScrollBack,
+     kMenu | kPrompt | kQuestion | kInput | kScroll},
     {Match::Code, key::kPgDn, KeyAction::ScrollForward, kScroll},
     {Match::Key, key::kB, KeyAction::PlayAgain, kQuestion},
     {Match::Key, key::kR, KeyAction::Restore, kQuestion},

@@ -1,7 +1,7 @@
 #pragma once
 // The one table of the keys that steer the console: the button menu and the
-// inventory screens, the page prompt, the question after a game and the view of
-// earlier rows. A key is matched by its whole code, by its character, or by the key
+// inventory screens, the page prompt, the question after a game, the line input and
+// the view of earlier rows. A key is matched by its whole code, by its character, or by the key
 // it was typed on, so that a letter works in either case and either layout.
 
 #include <cstdint>
@@ -29,7 +29,7 @@ enum class KeyAction : uint8_t {
 };
 
 // Where a key is read.
-enum class KeyPlace : uint8_t { Menu, PagePrompt, Question, ScrollBack };
+enum class KeyPlace : uint8_t { Menu, PagePrompt, Question, Input, ScrollBack };
 
 // What the key with this BIOS code does in that place (None: nothing of its own; the
 // place decides, e.g. any other key answers the page prompt).

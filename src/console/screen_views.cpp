@@ -13,11 +13,19 @@ constexpr uint8_t kViewTextAttr = 7;
 constexpr uint8_t kViewBrightAttr = 15;
 constexpr uint8_t kMarkerAttr = 0x70;  // the marker row of the earlier rows, reversed
 
-// The earlier rows fill rows 1-24 and the marker stands on row 25. A step back keeps
-// one row of the screen before it, so that a terminal of 24 rows, which shows rows
-// 2-25 here, still shows every row on the way.
-constexpr size_t kRowsShown = kScreenRows - 1;
-constexpr size_t kScrollStep = kRowsShown - 1;
+// The earlier rows stand above the marker on row 25: rows 1-24 when the player sees
+// all 25 rows, rows 2-24 on a terminal of 24 rows, which shows rows 2-25 here. A step
+// back or forward is a whole screen of them, so that every row is seen once on the
+// way, and the oldest screen is a full one.
+struct HistoryLayout {
+  int first_row;     // the screen row of the first earlier row shown
+  size_t per_page;   // how many earlier rows a screen shows
+};
+
+HistoryLayout history_layout(int shown_rows) {
+  const int rows = std::clamp(shown_rows, 2, kScreenRows);
+  return HistoryLayout{kScreenRows - rows + 1, static_cast<size_t>(rows - 1)};
+}
 
 // The keys of the menus on the key help screen, in the order README.md and the
 // manual page list them (a test compares the lists); what they do is key_table.cpp's
@@ -37,7 +45,7 @@ constexpr KeyHelpLine kKeyHelp[] = {
     {"`", "сразу выйти из программы"},
     {"a", "ключ автора: трассировка и все переменные; ещё раз - выключить"},
     {"F1", "эта справка"},
-    {"PgUp PgDn", "перечитать строки, ушедшие за верх экрана"},
+    {"PgUp PgDn", "перечитать прежние строки: ушедшие вверх и стёртые"},
 };
 constexpr int kKeyColumn = 3;
 constexpr int kActionColumn = 18;
@@ -77,6 +85,7 @@ const ScreenPage& key_help_page() {
     for (const char* text : {
              "В инвентаре и в действиях с предметами Esc и ` возвращают к игре.",
              "На подсказке [дальше] F1 и PgUp - так же, любая другая клавиша - дальше.",
+             "При вводе строки F1 и PgUp - так же, Enter - закончить строку.",
              "После игры: b - начать с начала, r - загрузить игру, F1 и PgUp - так же,",
              "любая другая клавиша - выход.",
              "Буквы действуют в любой раскладке и регистре: i, I, ш и Ш - одна клавиша.",
@@ -91,17 +100,19 @@ const ScreenPage& key_help_page() {
   return page;
 }
 
-// The earlier rows that end before row `end` of the scroll-back (counted from its
-// oldest row), a screen of them, and the marker that says which they are.
-ScreenPage scroll_back_page(const ScreenModel& screen, size_t end) {
+// The earlier rows that end before row `end` of the history (counted from its oldest
+// row), a screen of them, and the marker that says which they are.
+ScreenPage history_page(const ScreenModel& screen, HistoryLayout layout, size_t end) {
   ScreenPage page = blank_page();
-  const size_t first = end > kRowsShown ? end - kRowsShown : 0;
-  for (size_t i = first; i < end; ++i) page[i - first] = screen.scrolled_row(i);
+  const size_t first = end > layout.per_page ? end - layout.per_page : 0;
+  for (size_t i = first; i < end; ++i) {
+    page[static_cast<size_t>(layout.first_row - 1) + (i - first)] = screen.history_row(i);
+  }
   ScreenRow& marker = page[kScreenRows - 1];
   marker.fill(Cell{' ', kMarkerAttr});
   static const std::string nothing =
-      utf8_to_cp866("[ранее: за верх экрана не ушло ни одной строки; любая клавиша - назад]");
-  if (screen.scrolled_count() == 0) {
+      utf8_to_cp866("[ранее: прежних строк ещё нет; любая клавиша - назад]");
+  if (screen.history_count() == 0) {
     put_text(marker, 1, nothing, kMarkerAttr);
   } else {
     static const std::string rows =
@@ -112,9 +123,9 @@ ScreenPage scroll_back_page(const ScreenModel& screen, size_t end) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     if (end - first == 1) {
-      std::snprintf(text, sizeof text, one_row.c_str(), end, screen.scrolled_count());
+      std::snprintf(text, sizeof text, one_row.c_str(), end, screen.history_count());
     } else {
-      std::snprintf(text, sizeof text, rows.c_str(), first + 1, end, screen.scrolled_count());
+      std::snprintf(text, sizeof text, rows.c_str(), first + 1, end, screen.history_count());
     }
 #pragma GCC diagnostic pop
     put_text(marker, 1, text, kMarkerAttr);
@@ -155,19 +166,22 @@ Console::MenuRead Console::show_view(KeyAction action, bool timed, uint32_t dead
     platform_.set_focus(1, 1);
     read = read_key_in(WaitKind::Help, timed, deadline, key);
   } else {
-    const size_t total = s.scrolled_count();
-    const size_t oldest_end = std::min(total, kRowsShown);
+    const size_t total = s.history_count();
     size_t end = total;
     for (;;) {
-      s.show_page(scroll_back_page(s, end));
+      // The terminal may change its size meanwhile.
+      const HistoryLayout layout = history_layout(platform_.shown_rows());
+      const size_t oldest_end = std::min(total, layout.per_page);
+      end = std::max(end, oldest_end);
+      s.show_page(history_page(s, layout, end));
       platform_.set_focus(1, kScreenRows);
       read = read_key_in(WaitKind::ScrollBack, timed, deadline, key);
       if (read != MenuRead::Key) break;
       const KeyAction next = key_action(key, KeyPlace::ScrollBack);
       if (next == KeyAction::ScrollBack) {
-        end = end > oldest_end + kScrollStep ? end - kScrollStep : oldest_end;
+        end = end > oldest_end + layout.per_page ? end - layout.per_page : oldest_end;
       } else if (next == KeyAction::ScrollForward && end < total) {
-        end = std::min(total, end + kScrollStep);
+        end = std::min(total, end + layout.per_page);
       } else {
         break;  // PgDn on the newest rows, or any other key: back to the screen
       }

@@ -240,7 +240,7 @@ TEST(ScrollBack, EarlierRowsAScreenAtATime) {
   b.console.add_button(0, "on");
   b.console.add_button(1, "off");
   b.console.show_buttons();  // 62 line ends from row 1: 38 rows have scrolled off
-  ASSERT_EQ(b.screen().scrolled_count(), 38u);
+  ASSERT_EQ(b.screen().history_count(), 38u);
   const std::string log_before = log.text;
 
   std::vector<std::vector<std::string>> views;
@@ -297,7 +297,152 @@ TEST(ScrollBack, NothingHasScrolledOffYet) {
   };
   b.keys({key::kPgUp, key::kPgUp, 'x', key::kEsc});
   b.console.run_menu(0, false, 0);
-  EXPECT_EQ(marker, "[ранее: за верх экрана не ушло ни одной строки; любая клавиша - назад]");
+  EXPECT_EQ(marker, "[ранее: прежних строк ещё нет; любая клавиша - назад]");
+}
+
+// On a terminal of 25 rows and on one of 24 (which shows rows 2-25 while the marker
+// row has the focus), paging back and forth shows every earlier row exactly where the
+// marker says, each step a whole screen further; only the oldest screen, a full one,
+// repeats rows of the screen before it.
+TEST(ScrollBack, EveryEarlierRowOnTwentyFiveAndTwentyFourRows) {
+  for (int term_rows : {25, 24}) {
+    SCOPED_TRACE(term_rows);
+    Bench b;
+    b.platform.rows = term_rows;
+    for (int i = 1; i <= 80; ++i) b.screen().write("line " + std::to_string(i) + "\r\n");
+    b.console.add_button(0, "on");
+    b.console.show_buttons();
+    const size_t total = b.screen().history_count();
+    ASSERT_EQ(total, 57u);  // 81 line ends from row 1
+
+    // The rows the player sees on each screen of the view, and its marker.
+    struct View {
+      std::vector<std::string> rows;
+      std::string marker;
+    };
+    std::vector<View> views;
+    b.platform.at_read = [&] {
+      if (!b.screen().page_shown()) return;
+      View v;
+      for (int r = kScreenRows - term_rows + 1; r < kScreenRows; ++r) {
+        v.rows.push_back(utf8_row(b, r));
+      }
+      v.marker = utf8_row(b, kScreenRows);
+      views.push_back(v);
+    };
+    b.keys({key::kPgUp, key::kPgUp, key::kPgUp, key::kPgUp, key::kPgDn, key::kPgDn, key::kPgDn,
+            key::kEnter});
+    b.console.run_menu(0, false, 0);
+    ASSERT_EQ(views.size(), 6u);  // the last PgDn went back to the menu
+
+    const size_t per = static_cast<size_t>(term_rows - 1);
+    std::vector<bool> seen(total + 1, false);
+    for (size_t v = 0; v < views.size(); ++v) {
+      SCOPED_TRACE(v);
+      size_t first = 0, last = 0, of = 0;
+      ASSERT_EQ(std::sscanf(views[v].marker.c_str(), "[ранее: строки %zu-%zu из %zu", &first, &last,
+                            &of),
+                3)
+          << views[v].marker;
+      EXPECT_EQ(of, total);
+      ASSERT_EQ(last - first + 1, per);
+      for (size_t i = 0; i < per; ++i) {
+        EXPECT_EQ(views[v].rows[i], "line " + std::to_string(first + i));
+        seen[first + i] = true;
+      }
+      if (v == 0) EXPECT_EQ(last, total);
+    }
+    for (size_t i = 1; i <= total; ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never shown";
+    // A step back is a screen back; the oldest screen starts at the first row.
+    const auto first_of = [&](size_t v) {
+      size_t first = 0;
+      std::sscanf(views[v].marker.c_str(), "[ранее: строки %zu", &first);
+      return first;
+    };
+    EXPECT_EQ(first_of(1), total - 2 * per + 1);
+    EXPECT_EQ(first_of(3), 1u);
+    EXPECT_EQ(first_of(4), 1u + per);  // PgDn from the oldest: a screen forward
+  }
+}
+
+// What `cls` takes away is kept among the earlier rows with a mark after it, in both
+// of its clearing modes: the whole screen, and the rows since the last menu. The
+// game goes on as if nothing had been looked at.
+TEST(ScrollBack, WhatClsTookAway) {
+  for (double mode : {1.0, 0.0}) {
+    SCOPED_TRACE(mode);
+    Bench b;
+    b.set("clrscr", mode);
+    b.console.print_line("Room one.");
+    b.console.add_button(0, "onward");
+    b.console.show_buttons();
+    b.keys({key::kEnter});
+    b.console.run_menu(0, false, 0);
+    b.console.print_line("Said on the way.");
+    b.console.clear_text();
+    b.console.print_line("Room two.");
+    b.console.add_button(0, "back");
+    b.console.show_buttons();
+
+    std::vector<std::string> view;
+    std::vector<Shown> seen;
+    b.platform.at_read = [&] {
+      seen.push_back(shown(b.screen()));
+      if (!b.screen().page_shown()) return;
+      for (int r = 1; r <= kScreenRows; ++r) view.push_back(utf8_row(b, r));
+    };
+    b.keys({key::kPgUp, 'x', key::kEnter});
+    b.console.run_menu(0, false, 0);
+    ASSERT_EQ(view.size(), static_cast<size_t>(kScreenRows));
+    const std::string mark =
+        "───────────────────────────────── экран очищен ─────────────────────────────────";
+    std::vector<std::string> expected;
+    if (mode != 0) {
+      expected = {"Room one.", " onward", "", "Said on the way.", mark};
+    } else {  // the room's text and its menu stay on the screen
+      expected = {"Said on the way.", mark};
+    }
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(view[i], expected[i]);
+    EXPECT_EQ(view[expected.size()], "");
+    EXPECT_EQ(view[24], "[ранее: строки 1-" + std::to_string(expected.size()) + " из " +
+                            std::to_string(expected.size()) +
+                            "; PgUp, PgDn - листать; любая другая - назад]");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(b.row(1), mode != 0 ? "Room two." : "Room one.");
+  }
+}
+
+// While a quest asks for a line, F1 and PgUp show their views over it and the line
+// goes on as it was: what is typed after them joins what was typed before, and the
+// screen is the same as before each view.
+TEST(Input, KeyHelpAndEarlierRowsKeepTheLine) {
+  Bench b;
+  for (int i = 1; i <= 30; ++i) b.screen().write("line " + std::to_string(i) + "\r\n");
+  b.console.print_text("Your name? ");
+  std::vector<Shown> seen;
+  b.platform.at_read = [&] { seen.push_back(shown(b.screen())); };
+  b.keys({'a', 'b', key::kF1, 'x', key::kPgUp, key::kPgUp, key::kEsc, key::kBackspace, 'c',
+          key::kEnter});
+  EXPECT_EQ(b.console.read_line(), "ac");
+  using W = WaitKind;
+  EXPECT_EQ(kinds(b), (std::vector<W>{W::Input, W::Input, W::Input, W::Help, W::Input,
+                                      W::ScrollBack, W::ScrollBack, W::Input, W::Input,
+                                      W::Input}));
+  EXPECT_EQ(seen[2], seen[4]);  // after the key help: "ab" and the cursor as they were
+  EXPECT_EQ(seen[4], seen[7]);  // after the earlier rows
+  EXPECT_EQ(seen[4].cells[24][11].ch, 'a');
+  EXPECT_EQ(seen[4].col, 14);
+  EXPECT_FALSE(seen[4].page);
+  EXPECT_TRUE(seen[3].page);
+  EXPECT_TRUE(seen[5].page);
+  EXPECT_EQ(utf8_row(b, 25), "Your name? ac");
+
+  // The keyboard going while a view is shown ends the line with what was typed.
+  Bench gone;
+  gone.keys({'z', key::kPgUp});
+  EXPECT_EQ(gone.console.read_line(), "z");
+  EXPECT_FALSE(gone.screen().page_shown());
 }
 
 // At the page prompt PgUp and F1 show their views; the prompt waits on until a key

@@ -231,7 +231,8 @@ void Console::wait_page_prompt() {
 
 // `cls`: clrscr 0 erases the rows written since the last menu (or the whole page
 // after a page prompt) from the bottom up, 4096 only moves the cursor up to them, any
-// other value clears the screen. Neither mode goes above row 1.
+// other value clears the screen. Neither mode goes above row 1. What the rows erased
+// showed stays in the history of earlier rows.
 void Console::clear_text() {
   if (paged_) {
     line_count_ = kPageLines;
@@ -243,10 +244,8 @@ void Console::clear_text() {
   const int y = s.row();
   const int up = static_cast<int>(std::min<uint32_t>(line_count_, static_cast<uint32_t>(y - 1)));
   if (mode == kClearUpward) {
-    for (int k = 0; k <= up; ++k) {
-      s.move_to(1, y - k);
-      s.clear_to_eol();
-    }
+    s.clear_rows(y - up, y);
+    s.move_to(1, y - up);
   } else if (mode == kMoveUp) {
     s.move_to(1, y - up);
   } else {

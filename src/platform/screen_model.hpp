@@ -2,9 +2,12 @@
 // The 80x25 text screen as the PC colour text console keeps it: cells of one CP866
 // character and one attribute, a cursor (columns 1-80, rows 1-25) and its shape.
 // Pure code, no I/O: the terminal backend draws it and the scripted backend writes
-// transcripts of it. A row that scrolls off the top is handed to the observer and
-// kept in the scroll-back (the last kScrollBackRows rows). A page can be shown over
-// the screen (the key help, earlier rows) without touching what the screen holds.
+// transcripts of it. A row that scrolls off the top is handed to the observer. The
+// history keeps what has left the screen, the last kHistoryRows rows of it: the rows
+// that scrolled off the top and the rows that clearing the screen took away (each
+// clearing then marked by a row of its own), for the player to read again. A page can
+// be shown over the screen (the key help, earlier rows) without touching what the
+// screen holds.
 
 #include <array>
 #include <cstddef>
@@ -28,8 +31,8 @@ inline constexpr int kScreenRows = 25;
 using ScreenRow = std::array<Cell, kScreenCols>;
 using ScreenPage = std::array<ScreenRow, kScreenRows>;
 
-// How many of the rows that scrolled off the top the model keeps.
-inline constexpr size_t kScrollBackRows = 1000;
+// How many of the rows that have left the screen the history keeps.
+inline constexpr size_t kHistoryRows = 1000;
 
 // Told of every row that leaves the top of the screen, at the moment it leaves.
 class ScrollObserver {
@@ -50,7 +53,13 @@ class ScreenModel {
 
   // Blanks in the current attribute from the cursor to column 80; the cursor stays.
   void clear_to_eol();
-  // Every cell blank in the current attribute, cursor on column 1 of row 1.
+  // Rows first..last (clipped to the screen) blank in the current attribute; the
+  // cursor stays. What they showed goes to the history: the rows from `first` down to
+  // the last one that shows a character, then the clearing mark; rows without a
+  // character add nothing.
+  void clear_rows(int first, int last);
+  // Every cell blank in the current attribute, cursor on column 1 of row 1; the rows
+  // go to the history as clear_rows keeps them.
   void clear_screen();
   // Attributes of columns first..last of a row, clipped to the screen; characters and
   // the cursor stay.
@@ -80,12 +89,14 @@ class ScreenModel {
   void hide_page();
   bool page_shown() const { return page_shown_; }
 
-  // The rows that scrolled off the top, oldest first: at most kScrollBackRows, the
-  // newest of them last. Clearing the screen does not touch them.
-  size_t scrolled_count() const { return scrolled_.size(); }
-  const ScreenRow& scrolled_row(size_t index) const {
-    return scrolled_[(scrolled_first_ + index) % scrolled_.size()];
+  // The history, oldest row first: at most kHistoryRows rows, the newest last.
+  size_t history_count() const { return history_.size(); }
+  const ScreenRow& history_row(size_t index) const {
+    return history_[(history_first_ + index) % history_.size()];
   }
+  // The row that marks a clearing of the screen in the history: a rule of dark grey
+  // with a caption in its middle.
+  static const ScreenRow& clearing_mark();
 
   void set_scroll_observer(ScrollObserver* observer) { observer_ = observer; }
 
@@ -94,6 +105,7 @@ class ScreenModel {
 
  private:
   void line_feed();
+  void keep_in_history(const ScreenRow& row);
   const ScreenPage& shown() const { return page_shown_ ? page_ : rows_; }
 
   ScreenPage rows_;
@@ -105,10 +117,16 @@ class ScreenModel {
   uint64_t version_ = 0;
   ScreenPage page_;
   bool page_shown_ = false;
-  // A ring of rows: once full, scrolled_first_ is the oldest and the next row
+  // A ring of rows: once full, history_first_ is the oldest and the next row
   // replaces it.
-  std::vector<ScreenRow> scrolled_;
-  size_t scrolled_first_ = 0;
+  std::vector<ScreenRow> history_;
+  size_t history_first_ = 0;
 };
+
+// Writes CP866 text on rows of its own, in the current attribute: on the next row
+// when the cursor is not on column 1, broken at the last blank that lets a row hold
+// what is before it (a word longer than a row is cut at column 80), the cursor then
+// on column 1 of the row after it.
+void write_own_lines(ScreenModel& screen, std::string_view text);
 
 }  // namespace zok

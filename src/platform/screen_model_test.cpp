@@ -94,30 +94,115 @@ TEST(ScreenModel, PaintChangesAttributesOnlyAndClips) {
   EXPECT_EQ(s.col(), 13);
 }
 
-std::string scrolled_text(const ScreenModel& s, size_t index) {
+std::string history_text(const ScreenModel& s, size_t index) {
   std::string t;
-  for (const Cell& c : s.scrolled_row(index)) t.push_back(static_cast<char>(c.ch));
+  for (const Cell& c : s.history_row(index)) t.push_back(static_cast<char>(c.ch));
   return t.substr(0, t.find_last_not_of(' ') + 1);
 }
 
-// Rows that leave the top are kept, oldest first, up to the last kScrollBackRows;
-// clearing the screen leaves them alone.
+std::string history_text(const ScreenModel& s) {
+  std::string t;
+  for (size_t i = 0; i < s.history_count(); ++i) {
+    t += s.history_row(i) == ScreenModel::clearing_mark() ? "--" : history_text(s, i);
+    t += "|";
+  }
+  return t;
+}
+
+// Rows that leave the top are kept, oldest first, up to the last kHistoryRows.
 TEST(ScreenModel, KeepsTheRowsThatScrolledOff) {
   ScreenModel s;
   s.write("first");
   for (int i = 0; i < 24; ++i) s.write("\n");
-  ASSERT_EQ(s.scrolled_count(), 0u);
+  ASSERT_EQ(s.history_count(), 0u);
   s.write("\r\n");
-  ASSERT_EQ(s.scrolled_count(), 1u);
-  EXPECT_EQ(scrolled_text(s, 0), "first");
+  ASSERT_EQ(s.history_count(), 1u);
+  EXPECT_EQ(history_text(s, 0), "first");
   // 1005 rows more: the top row leaves at each line end, so the 24 blank rows below
   // "first" leave before row 0 does, and rows 981-1004 stay on the screen.
-  for (size_t i = 0; i < kScrollBackRows + 5; ++i) s.write("row " + std::to_string(i) + "\r\n");
+  for (size_t i = 0; i < kHistoryRows + 5; ++i) s.write("row " + std::to_string(i) + "\r\n");
+  ASSERT_EQ(s.history_count(), kHistoryRows);
+  EXPECT_EQ(history_text(s, kHistoryRows - 1), "row 980");
+  EXPECT_EQ(history_text(s, 19), "row 0");
+  EXPECT_EQ(history_text(s, 18), "");  // "first" and five blank rows are gone
+  // Clearing the screen then keeps its rows as the newest; the oldest make way.
   s.clear_screen();
-  ASSERT_EQ(s.scrolled_count(), kScrollBackRows);
-  EXPECT_EQ(scrolled_text(s, kScrollBackRows - 1), "row 980");
-  EXPECT_EQ(scrolled_text(s, 19), "row 0");
-  EXPECT_EQ(scrolled_text(s, 18), "");  // "first" and five blank rows are gone
+  ASSERT_EQ(s.history_count(), kHistoryRows);
+  EXPECT_EQ(history_text(s, kHistoryRows - 26), "row 980");
+  EXPECT_EQ(history_text(s, kHistoryRows - 25), "row 981");
+  EXPECT_EQ(history_text(s, kHistoryRows - 2), "row 1004");
+  EXPECT_EQ(s.history_row(kHistoryRows - 1), ScreenModel::clearing_mark());
+}
+
+// What clearing takes away goes to the history with a mark after it: the rows down
+// to the last one with a character (blank rows above it kept, a highlight alone is
+// no character), nothing for rows that show none; scrolling goes on after it. The
+// observer, which writes the scroll transcript, hears only of scrolled rows.
+TEST(ScreenModel, ClearingKeepsWhatItTookAway) {
+  struct Counting : ScrollObserver {
+    int rows = 0;
+    void row_scrolled_off(const ScreenRow&) override { ++rows; }
+  } observer;
+  ScreenModel s;
+  s.set_scroll_observer(&observer);
+  s.clear_screen();  // a blank screen: nothing
+  EXPECT_EQ(history_text(s), "");
+  s.write("\r\none\r\ntwo\r\n");
+  s.paint(1, 10, 4, 0x70);
+  s.set_attr(0x1F);
+  s.clear_screen();
+  EXPECT_EQ(history_text(s), "|one|two|--|");
+  EXPECT_EQ(s.at(1, 2), (Cell{' ', 0x1F}));
+  EXPECT_EQ(s.history_row(1)[0], (Cell{'o', 7}));  // as it was shown
+  EXPECT_EQ(s.col(), 1);
+  EXPECT_EQ(s.row(), 1);
+  s.clear_screen();  // nothing shown since: no second mark
+  EXPECT_EQ(history_text(s), "|one|two|--|");
+
+  // Rows 3-5 of five, the cursor staying where it was.
+  s.write("a\r\nb\r\nc\r\n\r\ne");
+  s.clear_rows(3, 5);
+  EXPECT_EQ(history_text(s), "|one|two|--|c||e|--|");
+  EXPECT_EQ(row_text(s, 2), "b");
+  EXPECT_EQ(row_text(s, 5), "");
+  EXPECT_EQ(s.col(), 2);
+  EXPECT_EQ(s.row(), 5);
+  s.clear_rows(0, 30);  // clipped to the screen
+  EXPECT_EQ(history_text(s), "|one|two|--|c||e|--|a|b|--|");
+  s.clear_rows(3, 2);
+  EXPECT_EQ(history_text(s), "|one|two|--|c||e|--|a|b|--|");
+  EXPECT_EQ(observer.rows, 0);
+
+  for (int i = 0; i < 21; ++i) s.write("\r\n");  // row 5 to 25, then one scroll
+  EXPECT_EQ(observer.rows, 1);
+  EXPECT_EQ(history_text(s), "|one|two|--|c||e|--|a|b|--||");
+}
+
+// A report on rows of its own, broken at a blank, a word longer than a row cut at
+// column 80, no empty row when a piece fills a row exactly.
+TEST(ScreenModel, WritingOnRowsOfTheirOwn) {
+  const std::string word70(70, 'w');
+  const std::string word79(79, 'v');
+  struct Case {
+    std::string before, text;
+    std::vector<std::string> rows;  // from row 1, then the cursor's row
+  } cases[] = {
+      {"[loading q.qst] ", "q.qst:3: warning", {"[loading q.qst]", "q.qst:3: warning", ""}},
+      {"", "short", {"short", ""}},
+      {"", word70 + " and more words", {word70 + " and more", "words", ""}},
+      {"", word79 + "x yz", {word79 + "x", "yz", ""}},
+      {"", std::string(85, 'c'), {std::string(80, 'c'), "ccccc", ""}},
+      {"", std::string(80, 'd'), {std::string(80, 'd'), ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScreenModel s;
+    s.write(c.before);
+    write_own_lines(s, c.text);
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row_text(s, static_cast<int>(i) + 1), c.rows[i]);
+    EXPECT_EQ(s.col(), 1);
+    EXPECT_EQ(s.row(), static_cast<int>(c.rows.size()));
+  }
 }
 
 // A page shown over the screen is what at() and row_cells() give, with the cursor
