@@ -272,7 +272,7 @@ void QuestLoader::report_include(IncludeProblem problem, std::string_view name) 
   ScreenModel& screen = platform_.screen();
   const uint8_t saved = screen.attr();
   screen.set_attr(kIncludeReportAttr);
-  screen.write("include \"" + shown + "\"" + include_problem_text(problem) + "\r\n");
+  write_own_lines(screen, "include \"" + shown + "\"" + include_problem_text(problem));
   screen.set_attr(saved);
 }
 
@@ -280,8 +280,8 @@ void QuestLoader::report_substitution(std::string_view name_cp866, uint32_t line
   ScreenModel& screen = platform_.screen();
   const uint8_t saved = screen.attr();
   screen.set_attr(kIncludeReportAttr);
-  screen.write(shown_name(name_cp866) + ":" + std::to_string(line) + substitution_message() +
-               "\r\n");
+  write_own_lines(screen, shown_name(name_cp866) + ":" + std::to_string(line) +
+                              substitution_message());
   screen.set_attr(saved);
 }
 
