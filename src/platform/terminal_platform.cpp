@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@
 namespace zok {
 
 namespace {
+
+// Whether two descriptors are the same terminal.
+bool same_terminal(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
 
 // The longest a wait goes without looking at the signal flag.
 constexpr int kPollMs = 100;
@@ -184,6 +193,7 @@ std::unique_ptr<TerminalPlatform> TerminalPlatform::open(const TerminalOptions& 
 TerminalPlatform::~TerminalPlatform() { close(); }
 
 void TerminalPlatform::close() {
+  const bool shown_on_terminal = terminal_open_;
   if (terminal_open_) {
     terminal_open_ = false;
     endwin();
@@ -206,6 +216,11 @@ void TerminalPlatform::close() {
   if (record_fd_ >= 0) {
     ::close(record_fd_);
     record_fd_ = -1;
+  }
+  // The screen's text has just gone to the terminal: a report it shows would be there
+  // twice if the error output is that terminal too.
+  if (shown_on_terminal && same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
+    reports_ = reports_not_shown(screen(), reports_);
   }
   for (const std::string& line : reports_) {
     std::fwrite(line.data(), 1, line.size(), stderr);

@@ -123,4 +123,17 @@ std::string screen_text(const ScreenModel& screen) {
   return out;
 }
 
+std::vector<std::string> reports_not_shown(const ScreenModel& screen,
+                                           const std::vector<std::string>& reports) {
+  std::string rows;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (const Cell& c : screen.row_cells(row)) append_utf8(rows, cp866_to_unicode(c.ch));
+  }
+  std::vector<std::string> out;
+  for (const std::string& report : reports) {
+    if (report.empty() || rows.find(report) == std::string::npos) out.push_back(report);
+  }
+  return out;
+}
+
 }  // namespace zok

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen_model.hpp"
 
@@ -78,5 +79,11 @@ std::string size_notice(int cols, int rows);
 // row that is not blank, CP866 shown as Unicode (UTF-8), blanks at the end of each
 // row removed, each row ending in LF. Empty for a blank screen.
 std::string screen_text(const ScreenModel& screen);
+
+// The reports (UTF-8 lines) that the screen does not show, in their order: a report
+// is shown when its text stands on the screen in one piece, rows read one after the
+// other as the text wraps from column 80 to the next row.
+std::vector<std::string> reports_not_shown(const ScreenModel& screen,
+                                           const std::vector<std::string>& reports);
 
 }  // namespace zok

@@ -171,5 +171,25 @@ TEST(TerminalRender, ScreenText) {
   EXPECT_EQ(lines, 25);
 }
 
+// The reports left to repeat once the screen's text is on the terminal: only those the
+// screen does not show, a report that wraps from column 80 counting as shown, one
+// that scrolled off or was cut by what came later not.
+TEST(TerminalRender, ReportsTheScreenDoesNotShow) {
+  ScreenModel s;
+  const std::string long_name = std::string(70, 'n') + ".qst: No such file or directory";
+  s.write(utf8_to_cp866("[loading q.qst]\r\nq.qst: No such file or directory\r\n"));
+  s.write(long_name + "\r\n");
+  s.write("gone.log: Permission denied");
+  s.move_to(1, s.row());
+  s.write("overwritten");
+  const std::vector<std::string> reports = {"q.qst: No such file or directory", long_name,
+                                            "gone.log: Permission denied",
+                                            "other.qsv: No space left on device"};
+  EXPECT_EQ(reports_not_shown(s, reports),
+            (std::vector<std::string>{"gone.log: Permission denied",
+                                      "other.qsv: No space left on device"}));
+  EXPECT_TRUE(reports_not_shown(s, {}).empty());
+}
+
 }  // namespace
 }  // namespace zok

@@ -188,8 +188,88 @@ case_comfort_keys() {
   [ "$(wait_status)" = 0 ] || { check comfort 1 "exit status $(cat "$work/status")"; return 1; }
 }
 
+# A quest that clears the whole screen at each location: 30 lines and a button, then a
+# second location. PgUp in the second location's menu reads the first location again,
+# the clearing marked; on 24 rows the view's oldest screen shows the very first row.
+{
+  printf ':start\nclrscr = 1\ncls\n'
+  for i in $(seq -w 1 30); do printf 'pln первая %s\n' "$i"; done
+  printf 'btn second, Дальше\nend\n:second\ncls\npln вторая локация\nbtn start, Назад\nend\n'
+} > "$work/cleared.qst"
+case_scroll_back_after_cls() {
+  start "$prog cleared.qst"
+  wait_for "[дальше]" || { check cls 1 "no page prompt"; return 1; }
+  tm send-keys Space
+  wait_for " Дальше" || { check cls 1 "no button"; return 1; }
+  tm send-keys Enter
+  wait_for "вторая локация" || { check cls 1 "no second location"; return 1; }
+  tm send-keys PPage
+  wait_for "[ранее: строки 10-32 из 32;" && wait_for "экран очищен" ||
+    { check cls 1 "PgUp does not show what cls took"; return 1; }
+  check cls "$(screen_text | grep -qx 'первая 10'; echo $?)" "the first location's text is not shown" ||
+    return 1
+  tm send-keys PPage
+  wait_for "[ранее: строки 1-23 из 32;" || { check cls 1 "no oldest screen"; return 1; }
+  check cls "$(screen_text | grep -qx 'первая 01'; echo $?)" "the first row cannot be seen" || return 1
+  tm send-keys x
+  wait_gone "[ранее:" && wait_for "вторая локация" || { check cls 1 "the game is not back"; return 1; }
+  tm send-keys '`'
+  [ "$(wait_status)" = 0 ] || { check cls 1 "exit status $(cat "$work/status")"; return 1; }
+}
+
+# While a quest asks for a line, F1 and PgUp show their views and the line typed so far
+# stays; Enter then gives the quest the whole line.
+printf ':start\ninstr имя = нет\np Имя:\ninput имя\npln Привет, #%%имя$!\nbtn start, Ещё\nend\n' > "$work/ask.qst"
+case_views_while_typing() {
+  start "$prog ask.qst"
+  wait_for "Имя:" || { check input 1 "no question"; return 1; }
+  tm send-keys -l 'Ва'
+  wait_for "Имя:Ва" || { check input 1 "no echo"; return 1; }
+  tm send-keys F1
+  wait_for "Клавиши" || { check input 1 "F1 shows no key help"; return 1; }
+  tm send-keys x
+  wait_for "Имя:Ва" || { check input 1 "the line is not back"; return 1; }
+  tm send-keys PPage
+  wait_for "[ранее:" || { check input 1 "PgUp shows no earlier rows"; return 1; }
+  tm send-keys Escape
+  wait_gone "[ранее:" || { check input 1 "the line is not back"; return 1; }
+  tm send-keys -l 'ня'
+  tm send-keys Enter
+  wait_for "Привет, Ваня!" || { check input 1 "the quest did not get the whole line"; return 1; }
+  tm send-keys '`'
+  [ "$(wait_status)" = 0 ] || { check input 1 "exit status $(cat "$work/status")"; return 1; }
+}
+
+# A quest that cannot be read is reported once on the terminal after the program ends;
+# with the error output elsewhere the report goes there as well.
+case_missing_quest_once() {
+  start "$prog nosuch.qst"
+  [ "$(wait_status)" = 1 ] || { check missing 1 "exit status $(cat "$work/status")"; return 1; }
+  local n
+  n=$(screen_text | grep -c 'nosuch.qst: No such file or directory')
+  check missing "$([ "$n" = 1 ]; echo $?)" "reported $n times" || return 1
+  start "$prog nosuch.qst 2> err"
+  [ "$(wait_status)" = 1 ] || { check missing 1 "exit status $(cat "$work/status")"; return 1; }
+  n=$(screen_text | grep -c 'nosuch.qst: No such file or directory')
+  check missing "$([ "$n" = 1 ]; echo $?)" "reported $n times on the screen" || return 1
+  grep -qx 'nosuch.qst: No such file or directory' "$work/err" ||
+    { check missing 1 "not in the error output: $(cat "$work/err")"; return 1; }
+}
+
+# The warning about characters CP866 lacks stands on a row of its own, whole.
+printf 'pln Цена — 5 €\nbtn start, Ещё\nend\n' > "$work/lacking.qst"
+case_warning_on_its_own_row() {
+  start "$prog lacking.qst"
+  wait_for " Ещё" || { check warning 1 "no button"; return 1; }
+  check warning "$(screen_text | grep -qx 'lacking.qst:1: предупреждение: знаки, которых нет в кодировке CP866, заменены'; echo $?)" \
+    "the warning is not on a row of its own" || return 1
+  tm send-keys '`'
+  [ "$(wait_status)" = 0 ]
+}
+
 for c in page_on_24_rows ctrl_c sigterm sighup blink_bit term_dumb term_unset term_dumb_no_arguments \
-         comfort_keys; do
+         comfort_keys scroll_back_after_cls views_while_typing missing_quest_once \
+         warning_on_its_own_row; do
   run_case "$c"
 done
 echo "$pass passed, $fail failed"
