@@ -100,13 +100,15 @@ struct GameEnd {
 };
 
 // Plays the quest at options.paths.quest_path in `files` with `script` (a compact
-// one when it starts with a NUL byte); the transcript goes to out.
+// one when it starts with a NUL byte); the transcript goes to out. GamePlatform is
+// BudgetPlatform or one made from it.
+template <class GamePlatform = BudgetPlatform>
 inline GameEnd play_game(MemoryFileSystem& files, const GameSetup& setup, std::string_view script,
                          std::ostream& out) {
   NullStream err;
   std::string keys(script);
   if (!keys.empty() && keys[0] == '\0') keys = expand_compact_keys(script.substr(1));
-  BudgetPlatform platform(keys, ScriptedOptions{setup.snapshots, kStepLimit}, out, err);
+  GamePlatform platform(keys, ScriptedOptions{setup.snapshots, kStepLimit}, out, err);
   Engine engine(platform, files, setup.options, 1, key_material());
   // As in the load target: a file that includes itself many times stays cheap.
   engine.loader().set_limits(kMaxIncludeDepth, kMaxTextSize, kIncludeGrowth);

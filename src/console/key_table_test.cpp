@@ -57,34 +57,36 @@ TEST(KeyTable, LettersActByTheirKey) {
 TEST(KeyTable, NamedKeysAndDigits) {
   struct Case {
     uint16_t code;
-    KeyAction menu, prompt, question, scroll;
+    KeyAction menu, prompt, question, input, scroll;
   };
   using A = KeyAction;
   const Case cases[] = {
-      {key::kEnter, A::Choose, A::None, A::None, A::None},
-      {key::kTab, A::Next, A::None, A::None, A::None},
-      {key::kDown, A::Next, A::None, A::None, A::None},
-      {key::kRight, A::Next, A::None, A::None, A::None},
-      {key::kUp, A::Previous, A::None, A::None, A::None},
-      {key::kLeft, A::Previous, A::None, A::None, A::None},
-      {key::kHome, A::First, A::None, A::None, A::None},
-      {key::kEnd, A::Last, A::None, A::None, A::None},
-      {key::kEsc, A::EndGame, A::None, A::None, A::None},
-      {key::kF1, A::KeyHelp, A::KeyHelp, A::KeyHelp, A::None},
-      {0x3C00 /* F2 */, A::None, A::None, A::None, A::None},
-      {key::kPgUp, A::ScrollBack, A::ScrollBack, A::ScrollBack, A::ScrollBack},
-      {key::kPgDn, A::None, A::None, A::None, A::ScrollForward},
-      {0x0231 /* 1 */, A::ChooseNumber, A::None, A::None, A::None},
-      {0x0A39 /* 9 */, A::ChooseNumber, A::None, A::None, A::None},
-      {0x4F31 /* 1 on the keypad */, A::ChooseNumber, A::None, A::None, A::None},
-      {0x0B30 /* 0 */, A::None, A::None, A::None, A::None},
-      {0x0221 /* ! on the 1 key */, A::None, A::None, A::None, A::None},
+      {key::kEnter, A::Choose, A::None, A::None, A::None, A::None},
+      {key::kTab, A::Next, A::None, A::None, A::None, A::None},
+      {key::kDown, A::Next, A::None, A::None, A::None, A::None},
+      {key::kRight, A::Next, A::None, A::None, A::None, A::None},
+      {key::kUp, A::Previous, A::None, A::None, A::None, A::None},
+      {key::kLeft, A::Previous, A::None, A::None, A::None, A::None},
+      {key::kHome, A::First, A::None, A::None, A::None, A::None},
+      {key::kEnd, A::Last, A::None, A::None, A::None, A::None},
+      {key::kEsc, A::EndGame, A::None, A::None, A::None, A::None},
+      {key::kF1, A::KeyHelp, A::KeyHelp, A::KeyHelp, A::KeyHelp, A::None},
+      {0x3C00 /* F2 */, A::None, A::None, A::None, A::None, A::None},
+      {key::kPgUp, A::ScrollBack, A::ScrollBack, A::ScrollBack, A::ScrollBack, A::ScrollBack},
+      {key::kPgDn, A::None, A::None, A::None, A::None, A::ScrollForward},
+      {0x0231 /* 1 */, A::ChooseNumber, A::None, A::None, A::None, A::None},
+      {0x0A39 /* 9 */, A::ChooseNumber, A::None, A::None, A::None, A::None},
+      {0x4F31 /* 1 on the keypad */, A::ChooseNumber, A::None, A::None, A::None, A::None},
+      {0x0B30 /* 0 */, A::None, A::None, A::None, A::None, A::None},
+      {0x0221 /* ! on the 1 key */, A::None, A::None, A::None, A::None, A::None},
+      {0x1769 /* i */, A::Inventory, A::None, A::None, A::None, A::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(key_action(c.code, KeyPlace::Menu), c.menu);
     EXPECT_EQ(key_action(c.code, KeyPlace::PagePrompt), c.prompt);
     EXPECT_EQ(key_action(c.code, KeyPlace::Question), c.question);
+    EXPECT_EQ(key_action(c.code, KeyPlace::Input), c.input);
     EXPECT_EQ(key_action(c.code, KeyPlace::ScrollBack), c.scroll);
   }
   EXPECT_EQ(key_number(0x0231), 1u);

@@ -14,7 +14,8 @@
 # that takes the key help away, then PgUp, PgUp (which never leaves the view) and a
 # key that takes the earlier rows away. The two runs must agree: the transcript, standard error, exit
 # status and every file written (saved games byte for byte, game logs with their
-# time stamps masked). Cases that read no key script, stop at an error of the key
+# time stamps masked). Within the authors' hidden sequence (F9, then the letters of
+# "verbs") a helper key would break it, as a player's would: none is put there. Cases that read no key script, stop at an error of the key
 # script or have no key read of those kinds are left out by name.
 set -u
 shopt -s nullglob
@@ -157,13 +158,14 @@ for entry in "${cases[@]}"; do
     FNR == NR { kind[$1] = substr($0, length($1) + 2); next }
     {
       k = kind[FNR]
-      if ($0 != "wait" && (k == "menu" || k == "timed menu" || k == "page prompt" ||
-                           k == "question" || k == "input")) {
+      if ($0 != "wait" && !sequence && (k == "menu" || k == "timed menu" || k == "page prompt" ||
+                                       k == "question" || k == "input")) {
         n = split(helpers, h, " ")
         for (i = 1; i <= n; ++i) print h[i]
         added[k] = 1
       }
       print
+      sequence = toupper($0) == "F9" || (sequence && $0 ~ /^(type )?[verbsVERBS]$/)
     }
     END { for (k in added) print k > "/dev/stderr" }
   ' "$dir/reads" "$dir/plain.keys" >"$dir/helped.keys" 2>"$dir/helped.kinds"
