@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -9,6 +10,8 @@
 #include <utility>
 
 #include "lang/analyser.hpp"
+#include "lang/evaluator.hpp"
+#include "lang/front_end.hpp"
 #include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
@@ -57,6 +60,59 @@ std::string shown(std::string_view cp866) {
 }
 
 std::string quoted(std::string_view cp866) { return "«" + shown(cp866) + "»"; }
+
+// An error line of play ("  Ошибка " and its message, CP866) as a finding's text,
+// which the word "ошибка" already begins: the message alone, without the colon that
+// joins it to the word on the screen.
+std::string play_error_text(std::string_view message) {
+  if (message.starts_with(": ")) message.remove_prefix(2);
+  return cp866_to_utf8(message);
+}
+
+// The front end's output while the checker substitutes: the error lines kept, no
+// trace.
+class KeptErrors final : public FrontEndOutput {
+ public:
+  std::vector<std::string> lines;
+  void error_line(std::string_view message) override { lines.emplace_back(message); }
+  void trace(std::string_view, TraceStyle) override {}
+  void trace_pause() override {}
+};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether every #...$ of text[start, end) has a value fixed by its text: numbers,
+// operators and brackets (the words and, or, not included), and #$. A name, rnd,
+// time, #%name$ or a quoted text makes the value one of the game's.
+bool fixed_substitutions(const char* t, uint32_t start, uint32_t end) {
+  int depth = 0;
+  for (uint32_t i = start; i < end; ++i) {
+    const char c = t[i];
+    if (c == '#') {
+      ++depth;
+      continue;
+    }
+    if (depth == 0) continue;
+    if (c == '$') {
+      --depth;
+      continue;
+    }
+    if (is_ascii_letter(c)) {
+      uint32_t j = i;
+      while (j < end && is_ascii_letter(t[j])) ++j;
+      const std::string_view word(t + i, j - i);
+      if (compare_nocase(word, "and") != 0 && compare_nocase(word, "or") != 0 &&
+          compare_nocase(word, "not") != 0) {
+        return false;
+      }
+      i = j - 1;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || is_blank(c)) continue;
+    if (std::string_view(".+-*/<>=()").find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
 
 bool is_line_end(char c) { return c == '\r' || c == '\0'; }
 
@@ -203,6 +259,9 @@ class Checker {
   void walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line);
   void examine(const Statement& st, ElseState state, bool main_line);
   void examine_rejected(const Statement& st, ElseState state);
+  void check_expression(const Statement& st, uint32_t at, std::string_view text);
+  void check_substituted(const Statement& st, uint32_t pos, ElseState state);
+  void check_inv_name(const Statement& st);
   void check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
   bool check_quotes(const Statement& st, ElseState state);
   void check_semicolon(const Statement& st);
@@ -220,6 +279,13 @@ class Checker {
   LocationTable locations_;
   StatementCache cache_;  // never designated: the checker reads each statement once
   Analyser analyser_{cache_};
+  // Play's front end over a store that stays empty, for the #...$ whose values are
+  // fixed by their text; its output keeps the error lines.
+  KeptErrors kept_;
+  std::unique_ptr<VariableStore> store_;
+  std::unique_ptr<FrontEnd> front_end_;
+  Statement copy_st_;  // a substituted statement's analysis
+  Statement expr_st_;  // a substitution expression's analysis
 
   const char* t_ = nullptr;
   uint32_t n_ = 0;
@@ -276,6 +342,8 @@ CheckReport Checker::run() {
   n_ = text.length();
   locations_.build(sources_);
   count_ = locations_.count();
+  store_ = std::make_unique<VariableStore>(locations_);
+  front_end_ = std::make_unique<FrontEnd>(kept_, *store_, platform_, 0);
   for (uint32_t i = 0; i < count_; ++i) starts_.push_back(locations_.at(i).start);
   edges_.assign(count_ + 1, {});
   ends_.assign(count_ + 1, false);
@@ -326,6 +394,7 @@ void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line)
     mode.else_state = state;
     analyser_.analyse(t_, n_, pos, mode, st_);
     examine(st_, state, main_line);
+    if (find_substitution_pair(t_, n_, pos).found) check_substituted(st_, pos, state);
     uint32_t next = st_.next_pos;
     ElseState next_state = st_.else_state;
     const LineRecord& r0 = st_.records[0];
@@ -354,7 +423,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
   const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Let) {
     if (compare_nocase(record_text(st, 0), "common") == 0) common_assigned_ = true;
-    if (!substituted) check_quotes(st, state);
+    if (!substituted && !check_quotes(st, state)) check_expression(st, st.span.start, statement_text(st, state));
     return;
   }
   if (r0.kind != RecordKind::Keyword) return;
@@ -362,6 +431,9 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
   // Flow that never runs on past this statement, when it is not part of an `if`.
   const bool unconditional = main_line && state == ElseState::None;
   switch (kw) {
+    case KwIf:
+      if (!substituted) check_expression(st, st.span.start, statement_text(st, state));
+      break;
     case KwPrint:
     case KwP:
     case KwPrintln:
@@ -385,6 +457,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
       if (unconditional) ends_[node] = true;
       break;
     case KwInv: {
+      if (!substituted) check_inv_name(st);
       if (r0.delim == Token::MinusSign) break;
       const int name_record = st.records[1].delim == Token::Comma ? 2 : 1;
       if (name_record >= st.record_count) break;
@@ -409,7 +482,7 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
   const std::string_view text = statement_text(st, state);
   const std::string_view word = first_word(text);
   if (st.error != StatementError::None) {
-    const std::string play_line = "Ошибка " + cp866_to_utf8(error_message(st.error));
+    const std::string play_line = play_error_text(error_message(st.error));
     if (st.error == StatementError::IfWithoutThen) {
       if (check_quotes(st, state)) return;
       if (text.size() >= 4 && compare_nocase(text.substr(text.size() - 4), "then") == 0) {
@@ -458,6 +531,102 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
           hint);
 }
 
+// The expression of an assignment or the condition of an `if`, read as play evaluates
+// it: an error play shows whatever the values is reported at `at` with play's
+// message. An assignment whose first operand is a quoted text sets a string and
+// evaluates nothing.
+void Checker::check_expression(const Statement& st, uint32_t at, std::string_view text) {
+  if (st.record_count < 2) return;
+  const LineRecord& r0 = st.records[0];
+  if (r0.kind == RecordKind::Let && VariableStore::is_literal(record_text(st, 1))) return;
+  uint32_t index = 1;
+  const EvalStatus status = Evaluator::parse(st, index);
+  if (status == EvalStatus::Ok || !fresh(Severity::Error, at)) return;
+  add(Severity::Error, at, play_error_text(error_message(status)) + " (" + shown(text) + ")");
+}
+
+// A statement with #...$. When each value is fixed by its text, the statement is
+// substituted as play substitutes it and its copy analysed as play analyses it; any
+// other has the expressions of its innermost #...$ read (their errors do not depend
+// on the values), and the rest is left for play.
+void Checker::check_substituted(const Statement& st, uint32_t pos, ElseState state) {
+  const SubstitutionPair pair = find_substitution_pair(t_, n_, pos);
+  if (!fresh(Severity::Error, st.span.start)) return;
+  if (fixed_substitutions(t_, pos, pair.end)) {
+    Substituter& subst = front_end_->substituter();
+    kept_.lines.clear();
+    const bool copied = subst.substitute(t_, n_, pos, state, nullptr);
+    const std::string_view whole(t_ + st.span.start, pair.end - std::min(pair.end, st.span.start));
+    if (!kept_.lines.empty()) {
+      add(Severity::Error, st.span.start,
+          play_error_text(kept_.lines.front()) + " (" + shown(whole) + ")");
+    }
+    if (copied) {
+      AnalyseMode mode;
+      mode.kind = TextKind::Copy;
+      mode.else_state = state;
+      analyser_.analyse(subst.copy_text(), subst.copy_length(), kTextStart, mode, copy_st_);
+      const std::string_view copy(subst.copy_text() + kTextStart, subst.copy_length() - kTextStart);
+      if (copy_st_.error != StatementError::None) {
+        add(Severity::Error, st.span.start,
+            play_error_text(error_message(copy_st_.error)) + " (" + shown(copy) + ")");
+      } else if (copy_st_.record_count > 0) {
+        const LineRecord& r0 = copy_st_.records[0];
+        if (r0.kind == RecordKind::Let || (r0.kind == RecordKind::Keyword && r0.keyword == KwIf)) {
+          check_expression(copy_st_, st.span.start, copy);
+        }
+      }
+    }
+    subst.release();
+    return;
+  }
+  // The innermost pairs: a # with no # before its $.
+  for (uint32_t i = pos; i < pair.end; ++i) {
+    if (t_[i] != '#') continue;
+    uint32_t j = i + 1;
+    while (j < pair.end && t_[j] != '#' && t_[j] != '$') ++j;
+    if (j >= pair.end || t_[j] != '$') continue;
+    uint32_t q = i + 1;
+    while (q < j && is_blank(t_[q])) ++q;
+    // ##code$ and #/$ are the text output's; #$ and #%name$ have no expression.
+    if (q == j || t_[q] == '%' || t_[q] == '/' || (q == i + 1 && i > 0 && t_[i - 1] == '#')) continue;
+    AnalyseMode mode;
+    mode.kind = TextKind::SubstitutionExpression;
+    analyser_.analyse(t_, n_, i + 1, mode, expr_st_);
+    std::string message;
+    if (expr_st_.error != StatementError::None) {
+      message = play_error_text(error_message(expr_st_.error));
+    } else {
+      uint32_t index = 0;
+      const EvalStatus status = Evaluator::parse(expr_st_, index);
+      if (status != EvalStatus::Ok) message = play_error_text(error_message(status));
+    }
+    if (!message.empty()) {
+      add(Severity::Error, st.span.start,
+          message + " (" + shown(std::string_view(t_ + i, j + 1 - i)) + ")");
+      return;
+    }
+  }
+}
+
+// `inv+ 2 apple`: a count without its comma becomes part of the item's name.
+void Checker::check_inv_name(const Statement& st) {
+  if (st.record_count < 2 || st.records[1].delim == Token::Comma) return;
+  const std::string_view name = rest_from(st, 1);
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  if (digits == 0 || digits == name.size() || !is_blank(name[digits])) return;
+  std::string_view item = name.substr(digits);
+  while (!item.empty() && is_blank(item.front())) item.remove_prefix(1);
+  if (item.empty()) return;
+  const std::string count(name.substr(0, digits));
+  const Token sign = st.records[0].delim;
+  const std::string keyword = sign == Token::MinusSign ? "inv-" : sign == Token::PlusSign ? "inv+" : "inv";
+  add(Severity::Warning, st.span.start,
+      "вещь получит имя " + quoted(name) + ": может быть, пропущена запятая после числа (" +
+          keyword + " " + count + ", " + shown(item) + ")?");
+}
+
 // A label named by goto, proc, btn or save.
 void Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
   const uint32_t node = node_of(st.span.start);
@@ -496,7 +665,7 @@ bool Checker::check_quotes(const Statement& st, ElseState state) {
   if (!in_quotes) return false;
   std::string message = "незакрытая кавычка (" + shown(text) + ")";
   if (st.error != StatementError::None) {
-    message += ": в игре это «Ошибка " + cp866_to_utf8(error_message(st.error)) + "»";
+    message += ": в игре это ошибка «" + play_error_text(error_message(st.error)) + "»";
   }
   add(Severity::Error, st.span.start + static_cast<uint32_t>(open), std::move(message));
   return true;

@@ -67,10 +67,10 @@ TEST_F(CheckerTest, EachKindOfFinding) {
       {"a clean quest", ":a\nx = 1\nif x = 1 then pln да else pln нет\nbtn a, Снова\nend\n", {}},
       {"the analyser's error, as play shows it",
        ":a\nbtn лес Идти\nend\n",
-       {"q.qst:2: ошибка: Ошибка : слишком мало параметров (btn лес Идти): после метки кнопки "
+       {"q.qst:2: ошибка: слишком мало параметров (btn лес Идти): после метки кнопки "
         "нужна запятая"}},
       {"too many parameters", ":a\ncls 1\nend\n",
-       {"q.qst:2: ошибка: Ошибка : слишком много параметров (cls 1)"}},
+       {"q.qst:2: ошибка: слишком много параметров (cls 1)"}},
       {"a line that does nothing, a keyword mistyped",
        ":a\n  pnl Привет\nend\n",
        {"q.qst:2: ошибка: строка ничего не делает: это не метка, не оператор и не присваивание "
@@ -100,13 +100,13 @@ TEST_F(CheckerTest, EachKindOfFinding) {
        {"q.qst:6: ошибка: метка «a» уже есть в q.qst:1, сюда по ней не попасть"}},
       {"if without then, then at the line end",
        ":a\nif 1 then\nend\n",
-       {"q.qst:2: ошибка: Ошибка : if без then (if 1 then): за then в той же строке должен стоять "
+       {"q.qst:2: ошибка: if без then (if 1 then): за then в той же строке должен стоять "
         "оператор, if занимает одну строку"}},
       {"if without then", ":a\nif 1 pln да\nend\n",
-       {"q.qst:2: ошибка: Ошибка : if без then (if 1 pln да)"}},
+       {"q.qst:2: ошибка: if без then (if 1 pln да)"}},
       {"an unclosed quote in a condition, not an if without then",
        ":a\nif s = \"да then pln да\nend\n",
-       {"q.qst:2: ошибка: незакрытая кавычка (if s = \"да then pln да): в игре это «Ошибка : if "
+       {"q.qst:2: ошибка: незакрытая кавычка (if s = \"да then pln да): в игре это ошибка «if "
         "без then»"}},
       {"an ampersand inside quotes leaves one open",
        ":a\ns = \"Том & Джерри\"\nend\n",
@@ -125,8 +125,16 @@ TEST_F(CheckerTest, EachKindOfFinding) {
         "(pnl да): может быть, pln?",
         "q.qst:2: ошибка: строка ничего не делает: это не метка, не оператор и не присваивание "
         "(pnl нет): может быть, pln?"}},
-      {"a statement with #...$ is not judged",
-       ":a\nk = 1\n#k$ x\nbtn #k$ z\nend\n", {}},
+      {"a statement with #...$ of the game's values is not judged",
+       ":a\nk = 1\n#k$ x\nbtn #k$ z\nx = #k$ +\nend\n", {}},
+      {"a count without its comma",
+       ":a\ninv+ 2 Яблоко\ninv- 3 Яблоко\ninv 1 Лампа\ninv+ 2, Груша\ninv+ 7up\nend\n",
+       {"q.qst:2: предупреждение: вещь получит имя «2 Яблоко»: может быть, пропущена запятая "
+        "после числа (inv+ 2, Яблоко)?",
+        "q.qst:3: предупреждение: вещь получит имя «3 Яблоко»: может быть, пропущена запятая "
+        "после числа (inv- 3, Яблоко)?",
+        "q.qst:4: предупреждение: вещь получит имя «1 Лампа»: может быть, пропущена запятая "
+        "после числа (inv 1, Лампа)?"}},
       {"a location nothing reaches",
        ":a\nbtn b, Б\nend\n:b\ngoto d\n:c\nend\n:d\nproc e\nend\n:e\nend\n:f\nbtn c, В\nend\n",
        {"q.qst:6: предупреждение: локация «c» недостижима: к ней не ведут ни btn, ни goto, ни "
@@ -158,6 +166,49 @@ TEST_F(CheckerTest, EachKindOfFinding) {
     bool error = false;
     for (const std::string& line : c.found) error |= line.find(": ошибка: ") != std::string::npos;
     EXPECT_EQ(report.has_errors(), error);
+  }
+}
+
+// Expressions play cannot evaluate, whatever the values: each reported at its line
+// with play's message, in assignments, conditions, branches and #...$.
+TEST_F(CheckerTest, ExpressionsPlayRejects) {
+  struct Case {
+    const char* statement;
+    const char* message;  // "" when play shows no error
+  };
+  const std::vector<Case> cases = {
+      {"x = (1 + 2", "в выражении: не хватает закрывающей скобки (x = (1 + 2)"},
+      {"y = 5 +", "в выражении (y = 5 +)"},
+      {"z = 2 * * 3", "в выражении (z = 2 * * 3)"},
+      {"if x > then pln a", "в выражении (if x > then pln a)"},
+      {"pln #1 +$", "в выражении (pln #1 +$)"},
+      {"w = )3(", "в выражении (w = )3()"},
+      {"t = 3 /", "в выражении (t = 3 /)"},
+      {"r = ((2)", "в выражении: не хватает закрывающей скобки (r = ((2))"},
+      {"if (1 then pln a", "в выражении: не хватает закрывающей скобки (if (1 then pln a)"},
+      {"pln #(1+$", "в выражении (pln #(1+$)"},
+      {"x = rnd (", "в выражении (x = rnd ()"},
+      {"x = 1 = = 2", "в выражении (x = 1 = = 2)"},
+      {"x = not", ""},  // a bare not is read as a name
+      {"x = 2 )", "в выражении: не хватает открывающей скобки (x = 2 ))"},
+      {"if 1 then x = 1 +", "в выражении (x = 1 +)"},
+      {"if 0 then pln a else x = (", "в выражении (x = ()"},
+      {"x = #2 * 3$ +", "в выражении (x = 6 +)"},
+      {"pln #a +$", "в выражении (#a +$)"},
+      {"x = #(2$ + 1", "в выражении: не хватает закрывающей скобки (x = #(2$ + 1)"},
+      {"x = \"a\" + (", ""},
+      {"x = (1 + 2) * -3 and not 0 or a == \"b\" <> 2", ""},
+      {"pln #3 * (2 + 1)$ #%s$ ##65$ #/$ #$", ""},
+      {"x = 3 / 0", ""},  // a division by zero: known only when the values are
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const Lines found = check_text(std::string(":a\n") + c.statement + "\nend\n");
+    if (*c.message == 0) {
+      EXPECT_EQ(found, Lines{});
+    } else {
+      EXPECT_EQ(found, Lines{std::string("q.qst:2: ошибка: ") + c.message});
+    }
   }
 }
 

@@ -302,12 +302,42 @@ struct Evaluator::RecordingSteps {
   }
 };
 
+// What the precedence algorithm does to the stacks' sizes and the status, and nothing
+// else: a reading of the expression. The status it ends with is the evaluation's for
+// any values but those that divide by zero.
+struct Evaluator::ParsingSteps {
+  EvalStatus sim_status = EvalStatus::Ok;
+  uint32_t sim_values = 0;
+
+  EvalStatus status() const { return sim_status; }
+  void set_status(EvalStatus status) { sim_status = status; }
+  bool push(const LineRecord&, uint32_t, bool) {
+    if (sim_values >= kMaxRecords + 2) return false;
+    ++sim_values;
+    return true;
+  }
+  void apply(Token op) {
+    const uint32_t needs = operands_taken(op, sim_values);
+    if (needs == 0) {
+      sim_status = EvalStatus::LeftOver;
+      return;
+    }
+    sim_values -= needs - 1;
+  }
+  void stop_point(uint32_t) {}
+  void end(uint32_t, bool ops_left) {
+    if (sim_status == EvalStatus::Ok && (ops_left || sim_values != 1))
+      sim_status = EvalStatus::LeftOver;
+  }
+};
+
 // Operator precedence over the records: each record pushes its operand (if its text
 // is not empty) and the operator of its delim, then reduces while the operator below
 // the new one binds at least as tightly.
 template <class Steps>
 [[gnu::always_inline]] inline void Evaluator::precedence(const Statement& st, uint32_t& index,
-                                                         Steps& s) {
+                                                         Steps& s, Token* ops_,
+                                                         uint32_t& op_count_) {
   op_count_ = 0;
   bool operand_seen = false;
   bool after_count_gap = false;
@@ -397,15 +427,23 @@ double Evaluator::evaluate_directly(const Statement& st, uint32_t& index) {
   value_count_ = 0;
   status_ = EvalStatus::Ok;
   DirectSteps steps{*this, st};
-  precedence(st, index, steps);
+  precedence(st, index, steps, ops_, op_count_);
   return finish();
+}
+
+EvalStatus Evaluator::parse(const Statement& st, uint32_t& index) {
+  Token ops[kMaxRecords + 2];
+  uint32_t op_count = 0;
+  ParsingSteps steps;
+  precedence(st, index, steps, ops, op_count);
+  return steps.sim_status;
 }
 
 void Evaluator::record_steps(const Statement& st, CachedStatement& c) {
   recorded_.clear();
   RecordingSteps steps{*this, st, recorded_, EvalStatus::Ok, 0};
   uint32_t index = 1;
-  precedence(st, index, steps);
+  precedence(st, index, steps, ops_, op_count_);
   // The commonest expression, a name and a number with an operator between them
   // (`i + 1`, `i < 100`), gets a first step that does it at once when the name holds a
   // number; the steps after it do it otherwise.

@@ -48,6 +48,12 @@ class Evaluator {
     }
     return evaluate_directly(statement, index);
   }
+  // Reads the statement's records from `index` as evaluate does, without looking up,
+  // computing or showing anything: the status an evaluation would end with whatever
+  // the values (Ok also where only a value could fail it: a division by zero). index
+  // moves as evaluate moves it.
+  static EvalStatus parse(const Statement& statement, uint32_t& index);
+
   // The status of the last evaluation (Ok when all went well).
   EvalStatus last_status() const { return last_status_; }
 
@@ -58,8 +64,11 @@ class Evaluator {
  private:
   struct DirectSteps;
   struct RecordingSteps;
+  struct ParsingSteps;
+  // The operator stack is ops[0, op_count).
   template <class Steps>
-  void precedence(const Statement& statement, uint32_t& index, Steps& steps);
+  static void precedence(const Statement& statement, uint32_t& index, Steps& steps, Token* ops,
+                         uint32_t& op_count);
   void record_steps(const Statement& statement, CachedStatement& entry);
   double replay(const Statement& statement, EvalStep* step, uint32_t& index);
   // The variable and the item a step's name finds, looked up again only when a

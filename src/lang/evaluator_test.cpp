@@ -32,11 +32,18 @@ struct EvalCase {
   EvalStatus status;
 };
 
+// Each case is evaluated, and read without evaluating (Evaluator::parse, what the
+// quest checker does): the reading ends with the same status at the same record, but
+// for a division by zero, which only the values show.
 void run_cases(Calc& calc, const std::vector<EvalCase>& cases) {
   for (const EvalCase& c : cases) {
     SCOPED_TRACE(c.expression);
     EXPECT_EQ(calc.eval(c.expression), c.value);
     EXPECT_EQ(calc.evaluator.last_status(), c.status);
+    uint32_t index = 1;
+    EXPECT_EQ(Evaluator::parse(calc.st, index),
+              c.status == EvalStatus::DivisionByZero ? EvalStatus::Ok : c.status);
+    if (c.status != EvalStatus::DivisionByZero) EXPECT_EQ(index, calc.index);
   }
 }
 
