@@ -245,8 +245,22 @@ class Checker {
     return std::string_view(t_ + start, end - start);
   }
   // Where the line that holds position p ends (its CR or NUL, or the text's end).
-  uint32_t line_end(uint32_t p) const {
+  // The first statement terminator at or after p; every position of [term_from_,
+  // term_to_] finds the same one.
+  uint32_t terminator(uint32_t p) {
+    if (p >= term_from_ && p <= term_to_) return term_to_;
+    term_from_ = p;
+    while (p < n_ && !is_statement_terminator(t_[p])) ++p;
+    term_to_ = p;
+    return p;
+  }
+  // Every position of [line_from_, line_to_] ends its line at line_to_, so that the
+  // statements of one long line find its end once.
+  uint32_t line_end(uint32_t p) {
+    if (p >= line_from_ && p <= line_to_) return line_to_;
+    line_from_ = p;
     while (p < n_ && !is_line_end(t_[p])) ++p;
+    line_to_ = p;
     return p;
   }
   // The location whose statements a position belongs to, or count for the text
@@ -259,7 +273,9 @@ class Checker {
   void walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line);
   void examine(const Statement& st, ElseState state, bool main_line);
   void examine_rejected(const Statement& st, ElseState state);
-  void check_expression(const Statement& st, uint32_t at, std::string_view text);
+  // text: the statement as its finding shows it (by default, as read from the text).
+  void check_expression(const Statement& st, uint32_t at, ElseState state,
+                        std::optional<std::string_view> text = std::nullopt);
   void check_substituted(const Statement& st, uint32_t pos, ElseState state);
   void check_inv_name(const Statement& st);
   void check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
@@ -277,6 +293,11 @@ class Checker {
   SourceTable sources_;
   SourceMap map_;
   LocationTable locations_;
+  // The searches over the text, answered once for each line.
+  SubstitutionSearch substitutions_;
+  ElseSearch elses_;
+  uint32_t line_from_ = 1, line_to_ = 0;
+  uint32_t term_from_ = 1, term_to_ = 0;
   StatementCache cache_;  // never designated: the checker reads each statement once
   Analyser analyser_{cache_};
   // Play's front end over a store that stays empty, for the #...$ whose values are
@@ -392,9 +413,10 @@ void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line)
     AnalyseMode mode;
     mode.kind = TextKind::Text;
     mode.else_state = state;
+    mode.line_end = line_end(pos);
     analyser_.analyse(t_, n_, pos, mode, st_);
     examine(st_, state, main_line);
-    if (find_substitution_pair(t_, n_, pos).found) check_substituted(st_, pos, state);
+    if (substitutions_.find(t_, n_, pos).found) check_substituted(st_, pos, state);
     uint32_t next = st_.next_pos;
     ElseState next_state = st_.else_state;
     const LineRecord& r0 = st_.records[0];
@@ -404,7 +426,7 @@ void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line)
       // A condition that holds goes on with the then branch; one that fails with the
       // else branch, if the line has one.
       next_state = ElseState::Holding;
-      const uint32_t e = find_else(t_, n_, next, false);
+      const uint32_t e = elses_.find(t_, n_, next, false);
       if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, end});
     }
     if (next <= pos || next > stop) return;
@@ -415,7 +437,7 @@ void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line)
 
 void Checker::examine(const Statement& st, ElseState state, bool main_line) {
   const uint32_t node = node_of(st.span.start);
-  const bool substituted = find_substitution_pair(t_, n_, st.span.start).found;
+  const bool substituted = substitutions_.find(t_, n_, st.span.start).found;
   if (st.record_count == 0) {
     if (!substituted) examine_rejected(st, state);
     return;
@@ -423,7 +445,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
   const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Let) {
     if (compare_nocase(record_text(st, 0), "common") == 0) common_assigned_ = true;
-    if (!substituted && !check_quotes(st, state)) check_expression(st, st.span.start, statement_text(st, state));
+    if (!substituted && !check_quotes(st, state)) check_expression(st, st.span.start, state);
     return;
   }
   if (r0.kind != RecordKind::Keyword) return;
@@ -432,7 +454,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
   const bool unconditional = main_line && state == ElseState::None;
   switch (kw) {
     case KwIf:
-      if (!substituted) check_expression(st, st.span.start, statement_text(st, state));
+      if (!substituted) check_expression(st, st.span.start, state);
       break;
     case KwPrint:
     case KwP:
@@ -535,14 +557,17 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
 // it: an error play shows whatever the values is reported at `at` with play's
 // message. An assignment whose first operand is a quoted text sets a string and
 // evaluates nothing.
-void Checker::check_expression(const Statement& st, uint32_t at, std::string_view text) {
+void Checker::check_expression(const Statement& st, uint32_t at, ElseState state,
+                               std::optional<std::string_view> text) {
   if (st.record_count < 2) return;
   const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Let && VariableStore::is_literal(record_text(st, 1))) return;
   uint32_t index = 1;
   const EvalStatus status = Evaluator::parse(st, index);
   if (status == EvalStatus::Ok || !fresh(Severity::Error, at)) return;
-  add(Severity::Error, at, play_error_text(error_message(status)) + " (" + shown(text) + ")");
+  add(Severity::Error, at,
+      play_error_text(error_message(status)) + " (" +
+          shown(text ? *text : statement_text(st, state)) + ")");
 }
 
 // A statement with #...$. When each value is fixed by its text, the statement is
@@ -550,7 +575,7 @@ void Checker::check_expression(const Statement& st, uint32_t at, std::string_vie
 // other has the expressions of its innermost #...$ read (their errors do not depend
 // on the values), and the rest is left for play.
 void Checker::check_substituted(const Statement& st, uint32_t pos, ElseState state) {
-  const SubstitutionPair pair = find_substitution_pair(t_, n_, pos);
+  const SubstitutionPair pair = substitutions_.find(t_, n_, pos);
   if (!fresh(Severity::Error, st.span.start)) return;
   if (fixed_substitutions(t_, pos, pair.end)) {
     Substituter& subst = front_end_->substituter();
@@ -573,7 +598,7 @@ void Checker::check_substituted(const Statement& st, uint32_t pos, ElseState sta
       } else if (copy_st_.record_count > 0) {
         const LineRecord& r0 = copy_st_.records[0];
         if (r0.kind == RecordKind::Let || (r0.kind == RecordKind::Keyword && r0.keyword == KwIf)) {
-          check_expression(copy_st_, st.span.start, copy);
+          check_expression(copy_st_, st.span.start, state, copy);
         }
       }
     }
@@ -631,7 +656,7 @@ void Checker::check_inv_name(const Statement& st) {
 void Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
   const uint32_t node = node_of(st.span.start);
   if (target.find('#') != std::string_view::npos &&
-      find_substitution_pair(t_, n_, st.span.start).found) {
+      substitutions_.find(t_, n_, st.span.start).found) {
     if (dynamic_count_++ == 0) dynamic_first_ = at;
     dynamic_masks_.push_back(target_mask(target));
     return;
@@ -673,8 +698,7 @@ bool Checker::check_quotes(const Statement& st, ElseState state) {
 
 // A ";" comment that loading cut out of printed text (a caption included).
 void Checker::check_semicolon(const Statement& st) {
-  uint32_t end = st.span.start;
-  while (end < n_ && !is_statement_terminator(t_[end])) ++end;
+  const uint32_t end = terminator(st.span.start);
   auto it = semicolon_at_.find(end);
   if (it == semicolon_at_.end()) return;
   const int last = st.record_count - 1;

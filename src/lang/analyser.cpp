@@ -130,6 +130,7 @@ class Scanner {
         else_state_(mode.else_state == ElseState::Holding ? ScanElse::Holding : ScanElse::None),
         leave_spaces_(mode.leave_spaces),
         trace_(mode.trace),
+        line_end_(mode.line_end),
         out_(out) {}
 
   // Analyses the statement at span.start; afterwards pos() is the next statement's
@@ -148,6 +149,10 @@ class Scanner {
     while (pos_ < n_ && is_blank(t_[pos_])) ++pos_;
   }
   void skip_to_line_end() {  // to the next CR or NUL
+    if (line_end_ >= pos_ && line_end_ <= n_) {
+      pos_ = line_end_;
+      return;
+    }
     while (pos_ < n_ && t_[pos_] != '\r' && t_[pos_] != '\0') ++pos_;
   }
   void check_statement_end();
@@ -171,6 +176,7 @@ class Scanner {
   ScanElse else_state_;
   const bool leave_spaces_;
   FrontEndOutput* const trace_;  // option d: where the analysis is shown, or nullptr
+  const uint32_t line_end_;      // the line's end as the caller knows it, or 0
   Statement& out_;
 
   uint32_t pos_ = 0;

@@ -111,6 +111,10 @@ struct AnalyseMode {
   bool leave_spaces = false;  // instr_leave_spc is not 0: `instr` keeps the value's blanks
   // Option d: where the analysis is shown and a key awaited; nullptr for no trace.
   FrontEndOutput* trace = nullptr;
+  // Where the line of the statement ends (its CR or NUL, or the text's length), when
+  // the caller knows it already; 0 when the analyser is to find it. An else branch
+  // passed over ends there without being read again.
+  uint32_t line_end = 0;
 };
 
 // One analysed statement. records[0, record_count) hold offsets into `text`

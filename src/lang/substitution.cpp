@@ -43,8 +43,8 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
       break;
     }
     // The first pass reads the text, every later one the copy the pass before made.
-    const int result = has_copy_ ? substitute_once(copy_.c_str(), copy_length(), 1, trace)
-                                 : substitute_once(text, length, start, trace);
+    const int result = has_copy_ ? substitute_once(copy_.c_str(), copy_length(), 1, trace, false)
+                                 : substitute_once(text, length, start, trace, use_cache);
     if (result == 0 && passes == 0 && use_cache) {
       cache_.entry(start, else_key).note_nothing_to_substitute(stmt_end_pos_);
     }
@@ -62,9 +62,10 @@ bool Substituter::substitute(const char* text, uint32_t length, uint32_t pos,
 // build a new copy with the pair replaced by its value. Nothing is replaced unless the
 // `#` and `$` of the whole statement balance.
 int Substituter::substitute_once(const char* t, uint32_t len, uint32_t start,
-                                 FrontEndOutput* trace) {
+                                 FrontEndOutput* trace, bool unchanging) {
   if (t == nullptr) return 0;
-  const SubstitutionPair pair = find_substitution_pair(t, len, start);
+  const SubstitutionPair pair =
+      unchanging ? search_.find(t, len, start) : find_substitution_pair(t, len, start);
   const uint32_t end = pair.end;
   if (!has_copy_) {
     stmt_end_pos_ = end;

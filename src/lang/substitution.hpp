@@ -48,8 +48,10 @@ class Substituter {
  private:
   // One pass over text[start...]: 1 when a substitution was replaced (a new copy), 0
   // when there was nothing to replace, 2 when the new copy would outgrow
-  // kMaxCopyGrowth.
-  int substitute_once(const char* t, uint32_t len, uint32_t start, FrontEndOutput* trace);
+  // kMaxCopyGrowth. unchanging: t is a text that does not change while it is read
+  // (the statement cache's), whose searches may answer each other.
+  int substitute_once(const char* t, uint32_t len, uint32_t start, FrontEndOutput* trace,
+                      bool unchanging);
 
   Analyser& analyser_;
   Evaluator& evaluator_;
@@ -62,6 +64,7 @@ class Substituter {
   std::string spare_;  // the next one is built here, then the two change places
   uint32_t base_length_ = 0;  // the statement's length in the text (first pass)
   Statement expression_;  // the analysis of the expression being substituted
+  SubstitutionSearch search_;  // over the statement cache's text
 };
 
 }  // namespace zok

@@ -1,5 +1,7 @@
 #include "lexicon/lexicon.hpp"
 
+#include <algorithm>
+
 #include "lexicon/fold.hpp"
 
 namespace zok {
@@ -114,6 +116,88 @@ uint32_t find_else(const char* t, uint32_t n, uint32_t p, bool ignore_first_then
     }
     if (depth == 0) return p;
   }
+}
+
+SubstitutionPair SubstitutionSearch::find(const char* t, uint32_t len, uint32_t start) {
+  if (t == text_ && len == length_ && start >= from_) {
+    if (start <= plain_end_) return result_;
+    if (hashless_ && start <= result_.end) {
+      // No `#` from here to the statement's end: nothing to substitute.
+      SubstitutionPair none;
+      none.end = result_.end;
+      return none;
+    }
+  }
+  result_ = find_substitution_pair(t, len, start);
+  text_ = t;
+  length_ = len;
+  from_ = start;
+  plain_end_ = start;
+  while (plain_end_ < result_.end && t[plain_end_] != '#' && t[plain_end_] != '$') ++plain_end_;
+  uint32_t p = plain_end_;
+  while (p < result_.end && t[p] != '#') ++p;
+  hashless_ = p == result_.end;
+  return result_;
+}
+
+namespace {
+
+bool word_at(const char* t, uint32_t n, uint32_t p, std::string_view word) {
+  return n - p >= word.size() && compare_nocase(std::string_view(t + p, word.size()), word) == 0;
+}
+
+}  // namespace
+
+void ElseSearch::read_line(const char* t, uint32_t n, uint32_t p) {
+  text_ = t;
+  length_ = n;
+  uint32_t start = p;
+  while (start > 0 && t[start - 1] != '\r' && t[start - 1] != '\0') --start;
+  uint32_t end = p;
+  while (end < n && t[end] != '\r' && t[end] != '\0') ++end;
+  line_start_ = start;
+  line_end_ = end;
+  at_.clear();
+  opens_.clear();
+  // The words never overlap: neither "then " nor "else " begins inside one of them.
+  for (uint32_t i = start; i < end; ++i) {
+    const bool then_word = word_at(t, n, i, "then ");
+    if (then_word || word_at(t, n, i, "else ")) {
+      at_.push_back(i);
+      opens_.push_back(then_word);
+      i += 4;
+    }
+  }
+  // level[i]: the count of "then " less the count of "else " among the words before
+  // word i; falls_[i] the first j > i with level[j] < level[i] (at_.size() + 1: none).
+  const size_t count = at_.size();
+  std::vector<int64_t> level(count + 1, 0);
+  for (size_t i = 0; i < count; ++i) level[i + 1] = level[i] + (opens_[i] ? 1 : -1);
+  falls_.assign(count + 1, static_cast<uint32_t>(count + 1));
+  std::vector<uint32_t> waiting;
+  for (size_t j = 0; j <= count; ++j) {
+    while (!waiting.empty() && level[j] < level[waiting.back()]) {
+      falls_[waiting.back()] = static_cast<uint32_t>(j);
+      waiting.pop_back();
+    }
+    waiting.push_back(static_cast<uint32_t>(j));
+  }
+}
+
+uint32_t ElseSearch::find(const char* t, uint32_t n, uint32_t p, bool ignore_first_then) {
+  if (p >= n || t[p] == '\r' || t[p] == '\0') return p;
+  if (t != text_ || n != length_ || p < line_start_ || p > line_end_) read_line(t, n, p);
+  // The first word at or after p.
+  size_t i = static_cast<size_t>(std::lower_bound(at_.begin(), at_.end(), p) - at_.begin());
+  if (ignore_first_then) {
+    // Words before the first "then " can only be elses: the first closes the if.
+    if (i < at_.size() && !opens_[i]) return at_[i] + 5;
+    if (i < at_.size()) ++i;  // the first "then " opens no level
+  }
+  // The if's else is the word after which the count first falls below its count
+  // before word i.
+  const uint32_t j = falls_[i];
+  return j <= at_.size() ? at_[j - 1] + 5 : line_end_;
 }
 
 std::string_view phrase_skipping_blanks(std::string_view text) {

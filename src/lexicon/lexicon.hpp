@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace zok {
 
@@ -80,6 +81,26 @@ struct SubstitutionPair {
 };
 SubstitutionPair find_substitution_pair(const char* text, uint32_t length, uint32_t start);
 
+// find_substitution_pair for the statements of one text that does not change while
+// they are read (the quest), read along its lines: a statement that starts where an
+// earlier search passed over nothing but plain bytes (no `#`, `$` or terminator
+// between the two starts) gets that search's result again, and one that starts where
+// an earlier search saw no `#` up to the statement's end has nothing to substitute;
+// so the statements of one long line (`if 1 then if 1 then ...`) cost one reading of
+// it, not one each. (A line with a `#` between each two of its statements is still
+// read once for each statement.)
+class SubstitutionSearch {
+ public:
+  SubstitutionPair find(const char* text, uint32_t length, uint32_t start);
+
+ private:
+  const char* text_ = nullptr;
+  uint32_t length_ = 0;
+  uint32_t from_ = 0, plain_end_ = 0;  // starts in [from_, plain_end_] share result_
+  bool hashless_ = false;               // no `#` in [from_, result_.end)
+  SubstitutionPair result_;
+};
+
 // The else search of an `if` whose condition failed: from text[p] on to the line's CR
 // (or the end of the text, or a NUL), the position just past the "else " (any case,
 // blank included) that closes the `if`, each "then " met on the way opening one more
@@ -87,6 +108,25 @@ SubstitutionPair find_substitution_pair(const char* text, uint32_t length, uint3
 // and quotes, and finds the words at the end of longer words too. The line's CR (or
 // the end) when no else closes it.
 uint32_t find_else(const char* text, uint32_t length, uint32_t p, bool ignore_first_then);
+
+// find_else for the ifs of one text that does not change while they are read, with the
+// same results: the "then " and "else " of a line are found once, and each search is
+// answered from them (for each word, where the count of levels first falls below the
+// count before it), so that the ifs of one long line cost one reading of it.
+class ElseSearch {
+ public:
+  uint32_t find(const char* text, uint32_t length, uint32_t p, bool ignore_first_then);
+
+ private:
+  void read_line(const char* text, uint32_t length, uint32_t p);
+
+  const char* text_ = nullptr;
+  uint32_t length_ = 0;
+  uint32_t line_start_ = 1, line_end_ = 0;  // the line read: [line_start_, line_end_]
+  std::vector<uint32_t> at_;    // where each word of the line starts
+  std::vector<bool> opens_;     // "then " (else "else ")
+  std::vector<uint32_t> falls_; // for word i: the first j > i whose level count is lower
+};
 
 // The phrase that a scan skipping blanks takes from a text (an `instr` value while
 // instr_leave_spc is 0, an item name after `inv+ N,`): leading blanks skipped, up to

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zok {
 namespace {
@@ -104,6 +105,64 @@ TEST(FindElse, NestingAndTheLineEnd) {
     EXPECT_EQ(find_else(c.text.c_str(), static_cast<uint32_t>(c.text.size()), 0,
                         c.ignore_first_then),
               c.result);
+  }
+}
+
+// Texts of many lines made of the pieces that matter to the two searches, and of
+// others, the same for each run.
+std::string piece_text(uint64_t seed, size_t pieces, const std::vector<std::string>& kinds) {
+  std::string text(1, '\0');  // byte 0 holds no text
+  for (size_t i = 0; i < pieces; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    text += kinds[(seed >> 33) % kinds.size()];
+  }
+  return text;
+}
+
+// ElseSearch answers as find_else does from every position of generated lines.
+TEST(FindElse, TheSearchOfALineAnswersAsTheScan) {
+  const std::vector<std::string> kinds = {"then ", "else ", "THEN ", "Else ", "then", "else",
+                                          "xthen ", "thenelse ", "if 1 ", "p a", " ", "&",
+                                          ";", "\r\n", "\r\n", "e", "\0"};
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    const std::string text = piece_text(seed, 300, kinds);
+    const auto n = static_cast<uint32_t>(text.size());
+    ElseSearch search;
+    // In the order of the text, and back from its end (a new line read each time).
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t p = pass == 0 ? k : n - 1 - k;
+        for (bool ignore : {false, true}) {
+          ASSERT_EQ(search.find(text.c_str(), n, p, ignore), find_else(text.c_str(), n, p, ignore))
+              << "seed " << seed << ", from " << p << (ignore ? ", first then ignored" : "");
+        }
+      }
+    }
+  }
+}
+
+// SubstitutionSearch answers as find_substitution_pair does, from starts in the order
+// of the text, skipping some, and from before the last one.
+TEST(SubstitutionPair, TheSearchOfALineAnswersAsTheScan) {
+  const std::vector<std::string> kinds = {"#", "$", "##6", "#/", "p a", " ", "&", ";",
+                                          "\r\n", "if 1 then ", "x"};
+  for (uint64_t seed = 1; seed <= 40; ++seed) {
+    const std::string text = piece_text(seed, 300, kinds);
+    const auto n = static_cast<uint32_t>(text.size());
+    SubstitutionSearch search;
+    for (uint32_t p = 0; p < n; p += 1 + p % 3) {
+      for (uint32_t start : {p, p > 5 ? p - 5 : 0}) {
+        const SubstitutionPair a = search.find(text.c_str(), n, start);
+        const SubstitutionPair b = find_substitution_pair(text.c_str(), n, start);
+        ASSERT_EQ(a.end, b.end) << "seed " << seed << ", from " << start;
+        ASSERT_EQ(a.found, b.found) << "seed " << seed << ", from " << start;
+        ASSERT_EQ(a.code_unclosed, b.code_unclosed) << "seed " << seed << ", from " << start;
+        if (b.found) {
+          ASSERT_EQ(a.open, b.open) << "seed " << seed << ", from " << start;
+          ASSERT_EQ(a.close, b.close) << "seed " << seed << ", from " << start;
+        }
+      }
+    }
   }
 }
 
