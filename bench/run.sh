@@ -6,8 +6,11 @@
 # tokens of a 1 MB string, 10,000 locations), each with its wall time, processor time
 # and peak memory, and the counting loop beside the same loop in Lua 5.4; the first
 # screen of a 38 MB quest of 240,000 locations beside the iconv command over the same
-# bytes. Last, the two goals: the first screen at most iconv's time with a peak of at
-# most 1.5 times the quest's text, the loop within 3 times Lua's time.
+# bytes, and --check of that quest beside its first screen; lines of many thousand ifs
+# played and checked at three lengths. Last, the goals: the first screen at most
+# iconv's time with a peak of at most 1.5 times the quest's text, --check at most twice
+# the first screen, the time per if of a long line the same at each length (within 2x),
+# the loop within 3 times Lua's time.
 # Usage: bench/run.sh BUILD_DIR [benchmark options]   (make bench passes build/bench)
 # ZOK_BENCH_ROUNDS (3): runs of each quest, the best counts. ZOK_LOOP_COUNT
 # (10000000): the counting loop's count.
@@ -140,6 +143,83 @@ printf "  %-10s %9s %9s\n" "" "wall" "peak MB"
 printf "  %-10s %9s %9s\n" "zok_dos" "$first_wall" "$first_peak"
 printf "  %-10s %9s %9s\n" "iconv" "$iconv_wall" "$iconv_peak"
 
+# --check of the same quest beside its first screen, in turns, medians of 7: reading
+# every statement of it without playing should cost at most twice the first screen.
+: >"$data/check.runs"
+: >"$data/first2.runs"
+for ((r = 0; r < 7; r++)); do
+  "$measure" "$data/first2.out" "$zok" --keys=/dev/null "$big/q.qst" >>"$data/first2.runs"
+  "$measure" "$data/check.out" "$zok" --check "$big/q.qst" >>"$data/check.runs"
+done
+check_wall=$(median wall_s <"$data/check.runs")
+check_peak=$(awk -v k="$(median peak_kb <"$data/check.runs")" 'BEGIN { printf "%.1f", k / 1024 }')
+check_ratio=$(paired_ratio wall_s "$data/check.runs" "$data/first2.runs")
+echo
+echo "zok_dos --check of the same quest ($(wc -l <"$data/check.out") findings) beside its first"
+echo "screen, in turns, medians of 7:"
+printf "  %-10s %9s %9s\n" "" "wall" "peak MB"
+printf "  %-10s %9s %9s\n" "--check" "$check_wall" "$check_peak"
+printf "  %-10s %9s %9s\n" "first" "$(median wall_s <"$data/first2.runs")" \
+  "$(awk -v k="$(median peak_kb <"$data/first2.runs")" 'BEGIN { printf "%.1f", k / 1024 }')"
+
+# One long line: N times "if 1 then " (each if's then branch is the next if), and N
+# times "if 0 then pln a else " (each if's else branch is the next if), for N = 16,000,
+# 64,000 and 256,000 (the last a line of 2.6 and 5.4 MB), played to the first key read
+# and checked; best of 3, less the time of the same command on a quest of one line.
+# Time linear in the line: the time per 1,000 ifs stays the same as N grows (the
+# largest over the least at most 2; a cost that grows with the line would make it
+# 16 or more).
+printf 'pln done\r\nend\r\n' >"$data/line0.qst"
+declare -A base
+for mode in play check; do
+  : >"$data/line.runs"
+  for ((r = 0; r < 3; r++)); do
+    if [ "$mode" = play ]; then
+      ZOK_DELAY=0 "$measure" "$data/line.out" "$zok" --keys=/dev/null "$data/line0.qst" >>"$data/line.runs"
+    else
+      "$measure" "$data/line.out" "$zok" --check "$data/line0.qst" >>"$data/line.runs"
+    fi
+  done
+  base[$mode]=$(best wall_s <"$data/line.runs")
+done
+line_row=
+for shape in then else; do
+  declare -A per
+  for n in 16000 64000 256000; do
+    if [ "$shape" = then ]; then piece='if 1 then '; else piece='if 0 then pln a else '; fi
+    awk -v n="$n" -v p="$piece" 'BEGIN { for (i = 0; i < n; i++) printf "%s", p; printf "pln done\r\nend\r\n" }' \
+      >"$data/line.qst"
+    for mode in play check; do
+      : >"$data/line.runs"
+      for ((r = 0; r < 3; r++)); do
+        if [ "$mode" = play ]; then
+          ZOK_DELAY=0 "$measure" "$data/line.out" "$zok" --keys=/dev/null "$data/line.qst" >>"$data/line.runs"
+        else
+          "$measure" "$data/line.out" "$zok" --check "$data/line.qst" >>"$data/line.runs"
+        fi
+      done
+      [ "$mode" = play ] && check line "done"
+      per[$mode.$n]=$(awk -v t="$(best wall_s <"$data/line.runs")" -v b="${base[$mode]}" -v n="$n" \
+        'BEGIN { d = t - b; if (d < 0) d = 0; printf "%.5f", d / n * 1000 }')
+    done
+  done
+  if [ "$shape" = then ]; then
+    echo
+    echo "One line of N ifs, seconds per 1,000 ifs (best of 3, less a one-line quest's time; the"
+    echo "same for every N when the time is linear in the line):"
+    printf "  %-30s %9s %9s %9s %14s\n" "line" "16,000" "64,000" "256,000" "largest/least"
+  fi
+  for mode in play check; do
+    spread=$(printf "%s\n" "${per[$mode.16000]}" "${per[$mode.64000]}" "${per[$mode.256000]}" | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%.2f", (v[1] > 0 ? v[NR] / v[1] : 0) }')
+    if [ "$shape" = then ]; then label="\"if 1 then \" $mode"; else label="\"if 0 then pln a else \" $mode"; fi
+    printf "  %-30s %9s %9s %9s %14s\n" "$label" "${per[$mode.16000]}" "${per[$mode.64000]}" \
+      "${per[$mode.256000]}" "${spread}x"
+    line_row="${line_row}${line_row:+, }${shape} ${mode} ${spread}x"
+  done
+  unset per
+done
+
 # Lua 5.4 for the comparison; installed when missing and possible.
 lua=
 if command -v lua5.4 >/dev/null; then
@@ -257,6 +337,8 @@ goals() {
   echo "Goals:"
   echo "  first screen / iconv command: wall ${first_ratio}x, median of 7 pairs (goal: at most 1x);" \
     "peak ${first_peak} MB, ${peak_ratio}x the quest's ${quest_mb} MB (goal: at most 1.5x)"
+  echo "  --check / first screen of the same quest: wall ${check_ratio}x, median of 7 pairs (goal: at most 2x)"
+  echo "  one line of N ifs, time per if, largest / least over N: ${line_row} (goal: at most 2x)"
   echo "  counting loop / lua5.4: $1"
   echo "  counting loop, web build / native: ${web_loop:-not measured}"
   echo "  the page's first key read: ${web_first:-not measured}"
