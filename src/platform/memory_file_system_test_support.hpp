@@ -51,14 +51,13 @@ class MemoryFileSystem : public FileSystem {
     return it->second;
   }
 
-  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                     FileResult* result) override {
+  std::unique_ptr<OutputFile> create(const std::string& path, FileResult* result) override {
     std::string p = normalise(path);
     if (is_dir(p)) {
       fail(result, FileStatus::IsDirectory, "Is a directory");
       return nullptr;
     }
-    if (mode == CreateMode::Exclusive && (files.count(p) || special.count(p))) {
+    if (files.count(p) || special.count(p)) {
       fail(result, FileStatus::Exists, "File exists");
       return nullptr;
     }
@@ -71,8 +70,9 @@ class MemoryFileSystem : public FileSystem {
     return std::make_unique<File>(this, p);
   }
 
-  bool replace_file(const std::string& path, std::string_view bytes,
-                    FileResult* result) override {
+  using FileSystem::replace_file;
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult* result,
+                    ReplaceMode) override {
     std::string p = normalise(path);
     if (is_dir(p)) return fail_write(result, FileStatus::IsDirectory, "Is a directory");
     if (special.count(p)) {

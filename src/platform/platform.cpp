@@ -261,11 +261,8 @@ class RealFileSystem : public FileSystem {
     return data;
   }
 
-  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                     FileResult* result) override {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-    flags |= mode == CreateMode::Exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC;
-    int fd = ::open(path.c_str(), flags, 0666);
+  std::unique_ptr<OutputFile> create(const std::string& path, FileResult* result) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       fail(result, errno);
       return nullptr;
@@ -274,8 +271,9 @@ class RealFileSystem : public FileSystem {
     return std::make_unique<PosixOutputFile>(fd);
   }
 
-  bool replace_file(const std::string& path, std::string_view bytes,
-                    FileResult* result) override {
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult* result,
+                    ReplaceMode mode) override {
+    const bool durable = mode == ReplaceMode::Durable;
     // Ctrl-C and the termination signals wait until the temporary file is gone or
     // has become the file: then they end the program as they would have.
     StopSignalCatcher signals(true);
@@ -318,7 +316,9 @@ class RealFileSystem : public FileSystem {
     };
     if (keep_mode) ::fchmod(file.fd, own.st_mode & 0777);
     if (!write_all(file.fd, bytes, true)) return give_up(errno);
-    if (::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) return give_up(errno);
+    if (durable && ::fsync(file.fd) != 0 && errno != EINVAL && errno != EROFS) {
+      return give_up(errno);
+    }
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0) {
@@ -339,9 +339,11 @@ class RealFileSystem : public FileSystem {
       return false;
     }
     // The rename itself is made durable with the folder.
-    Descriptor dir;
-    dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.fd >= 0) ::fsync(dir.fd);
+    if (durable) {
+      Descriptor dir;
+      dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir.fd >= 0) ::fsync(dir.fd);
+    }
     if (result) *result = {};
     return true;
   }

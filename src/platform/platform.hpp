@@ -163,7 +163,14 @@ class OutputFile {
   virtual bool close() = 0;
 };
 
-enum class CreateMode { Truncate, Exclusive };
+// How replace_file makes the new content last.
+enum class ReplaceMode {
+  // Flushed to stable storage before the rename, and the rename after it: what the
+  // player must not lose (saved games, packed quests).
+  Durable,
+  // Not flushed: files that a crash may cost, written often (pictures of the screen).
+  Quick,
+};
 
 class FileSystem {
  public:
@@ -175,22 +182,24 @@ class FileSystem {
   // result on failure.
   virtual std::optional<std::string> read_file(const std::string& path, FileResult* result,
                                                size_t max_size) = 0;
-  // Creates (or truncates) a file for writing; nullptr and a result on failure. With
-  // Exclusive an existing file (a link too, which is never followed) fails with status
-  // Exists. Truncate is for files the player names (pictures of the screen); what the
-  // player must not lose goes through replace_file.
-  virtual std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                             FileResult* result) = 0;
+  // Creates a new file for writing; nullptr and a result on failure. Something that
+  // exists at path (a link too, which is never followed) fails with status Exists.
+  // A file that replaces another goes through replace_file.
+  virtual std::unique_ptr<OutputFile> create(const std::string& path, FileResult* result) = 0;
   // Makes bytes the whole content of path in one step: they are written to a new
   // temporary file of this program's own in the same folder, flushed to stable storage
-  // and renamed over path, so that path always holds either its old content or the
+  // (Durable) and renamed over path, so that path always holds either its old content or the
   // whole new one (a link at path is replaced, never followed). A directory at path
   // fails with IsDirectory; a FIFO, device or socket there (or what a link there leads
   // to) with NotRegular, and is left alone. On every failure, and when Ctrl-C, SIGTERM
   // or SIGHUP arrives meanwhile, the temporary file is removed; the message is the
   // system's reason.
-  virtual bool replace_file(const std::string& path, std::string_view bytes,
-                            FileResult* result) = 0;
+  virtual bool replace_file(const std::string& path, std::string_view bytes, FileResult* result,
+                            ReplaceMode mode) = 0;
+  // The same, durable.
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult* result) {
+    return replace_file(path, bytes, result, ReplaceMode::Durable);
+  }
   // Whether both paths name one existing file.
   virtual bool same_file(const std::string& a, const std::string& b) = 0;
   // Names in a directory ("" is the current one); empty when it cannot be read.

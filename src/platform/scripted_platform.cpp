@@ -1,8 +1,6 @@
 #include "platform/scripted_platform.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -220,24 +218,15 @@ void ScriptedPlatform::picture(uint64_t number, const ScreenModel& shown) {
   char name[32];
   std::snprintf(name, sizeof name, "%04llu.svg", static_cast<unsigned long long>(number));
   const std::string path = pictures_.dir + "/" + name;
+  // Written as a new file of its own and renamed into place, as a saved game is: a link
+  // or a hard link planted at the name is replaced, never written through; a FIFO, a
+  // device or a folder there is left alone and reported.
   FileResult result;
-  std::unique_ptr<OutputFile> file = pictures_.files->create(path, CreateMode::Truncate, &result);
-  std::string failure = result.message;
-  if (file != nullptr) {
-    errno = 0;
-    bool written = file->write(screen_svg(shown));
-    int error = errno;
-    if (written) {
-      written = file->close();
-      error = errno;
-    }
-    if (!written) failure = std::strerror(error != 0 ? error : EIO);
-  }
-  if (file == nullptr || !failure.empty()) {
+  if (!pictures_.files->replace_file(path, screen_svg(shown), &result, ReplaceMode::Quick)) {
     pictures_failed_ = true;
     // A fault of the program's own output, not of the quest's files: on the error
     // output only, so that the screen (and the pictures) stay as they are.
-    write_error_output("zok_dos: " + escape_controls(path) + ": " + failure);
+    write_error_output("zok_dos: " + escape_controls(path) + ": " + result.message);
   }
 }
 

@@ -39,7 +39,7 @@ bool GameLog::open_game_log(Charset charset) {
     std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(log_counter_));
     path.replace(field, 3, digits, 3);
     ++log_counter_;
-    file_ = files_.create(path, CreateMode::Exclusive, &result);
+    file_ = files_.create(path, &result);
     if (file_ || result.status != FileStatus::Exists) break;
   }
   if (!file_) {

@@ -24,13 +24,13 @@ class SiteFileSystem : public FileSystem {
   // of every file read.
   std::optional<std::string> read_file(const std::string& path, FileResult* result,
                                        size_t max_size) override;
-  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                     FileResult* result) override {
-    return memory_->create(path, mode, result);
+  std::unique_ptr<OutputFile> create(const std::string& path, FileResult* result) override {
+    return memory_->create(path, result);
   }
-  bool replace_file(const std::string& path, std::string_view bytes,
-                    FileResult* result) override {
-    return memory_->replace_file(path, bytes, result);
+  using FileSystem::replace_file;
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult* result,
+                    ReplaceMode mode) override {
+    return memory_->replace_file(path, bytes, result, mode);
   }
   bool same_file(const std::string& a, const std::string& b) override {
     return memory_->same_file(a, b);
