@@ -92,7 +92,7 @@ web-serve: web
 fuzz:
 	@./tools/install-deps.sh fuzz
 	CXX=clang++ cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game zok_fuzz_twins zok_fuzz_check_play
+	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game zok_fuzz_twins zok_fuzz_check_play zok_fuzz_key_script
 
 # `make screenshots` writes the pictures of the documentation anew with the program:
 # docs/images/quest.svg (the README's, played from docs/images/quest.keys) and the

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Writes seed inputs for the fuzz targets from the project's own quests: the example
 # quest and every end-to-end case (its quest, key script, saved game and DOS options).
-# Usage: fuzz/make_seeds.sh OUT_DIR   (makes OUT_DIR/load, OUT_DIR/front_end, OUT_DIR/game)
+# Usage: fuzz/make_seeds.sh OUT_DIR   (makes OUT_DIR/load, OUT_DIR/front_end, OUT_DIR/game,
+# OUT_DIR/key_script)
 # The committed corpora under fuzz/corpus/ were grown from these seeds and minimised
 # with -merge=1 (see fuzz/run.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: make_seeds.sh OUT_DIR}
-mkdir -p "$out/load" "$out/front_end" "$out/game"
+mkdir -p "$out/load" "$out/front_end" "$out/game" "$out/key_script"
 mark=$'\n--next--\n'
 n=0
 
@@ -81,4 +82,6 @@ done
   printf 'pln in c\r\n'
 } >"$tmp"
 seed load "$tmp"
+# key_script: every key script of the project.
+for k in "$root"/tests/e2e/*/keys "$root"/docs/images/quest.keys; do seed key_script "$k"; done
 echo "seeds: $n in $out"

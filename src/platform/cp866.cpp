@@ -69,16 +69,39 @@ void append_utf8(std::string& out, char32_t ch) {
 }
 
 std::optional<char32_t> decode_utf8(std::string_view s, size_t& pos) {
-  uint8_t b0 = static_cast<uint8_t>(s[pos]);
-  int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-  if (len == 0 || pos + len > s.size()) {
+  const auto b0 = static_cast<uint8_t>(s[pos]);
+  if (b0 < 0x80) {
+    ++pos;
+    return b0;
+  }
+  // The lead byte gives the length and the range its second byte must lie in, so
+  // that overlong forms, surrogates and values above U+10FFFF are refused: C0, C1
+  // and F5..FF lead nothing, E0 needs A0..BF, ED 80..9F, F0 90..BF, F4 80..8F.
+  size_t len = 0;
+  char32_t ch = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    ch = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    ch = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    ch = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  }
+  if (len == 0 || s.size() - pos < len) {
     ++pos;
     return std::nullopt;
   }
-  char32_t ch = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (int i = 1; i < len; ++i) {
-    uint8_t b = static_cast<uint8_t>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) {
+  for (size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<uint8_t>(s[pos + i]);
+    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) {
       ++pos;
       return std::nullopt;
     }

@@ -28,7 +28,9 @@ std::string utf8_to_cp866(std::string_view utf8);
 void append_utf8(std::string& out, char32_t ch);
 
 // Decodes one UTF-8 character at pos, moving pos past it; nullopt for a malformed one
-// (pos then moves one byte on).
+// (pos then moves one byte on): a byte that leads nothing, a sequence cut short, an
+// overlong form (C0 AF for "/"), a surrogate or a value above U+10FFFF. The quest
+// reader (source/code_page) takes exactly the same sequences for UTF-8.
 std::optional<char32_t> decode_utf8(std::string_view s, size_t& pos);
 
 }  // namespace zok

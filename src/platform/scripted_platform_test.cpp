@@ -50,6 +50,12 @@ TEST(KeyScript, ItemsOfOneLine) {
       {"type a\x01", Kind::Error, {}, "no key types"},
       {"\xFF", Kind::Error, {}, "malformed UTF-8"},
       {"type a\xC3", Kind::Error, {}, "malformed UTF-8"},
+      // Forms that decode to a character but are no UTF-8, as the quest reader holds:
+      // an overlong "/" (two and three bytes), a surrogate, a value past U+10FFFF.
+      {"type a\xC0\xAF" "b", Kind::Error, {}, "malformed UTF-8"},
+      {"type a\xE0\x80\xAF" "b", Kind::Error, {}, "malformed UTF-8"},
+      {"type \xED\xA0\x80", Kind::Error, {}, "malformed UTF-8"},
+      {"type \xF4\x90\x80\x80", Kind::Error, {}, "malformed UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

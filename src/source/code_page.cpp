@@ -112,37 +112,13 @@ const ReverseTable& win1251_reverse() {
 }
 
 // One well-formed UTF-8 character of two bytes or more at p (n bytes available);
-// its length goes to *length. nullopt when the bytes there are not one: overlong
-// forms, surrogates and values above U+10FFFF are not.
+// its length goes to *length. nullopt when the bytes there are not one (decode_utf8
+// says which are: overlong forms, surrogates and values above U+10FFFF are not), and
+// *length is left as it was.
 std::optional<char32_t> decode_multibyte(const unsigned char* p, size_t n, size_t* length) {
-  const unsigned char b0 = p[0];
-  size_t len;
-  char32_t ch;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    ch = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    ch = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;
-    if (b0 == 0xED) high = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    ch = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (n < len) return std::nullopt;
-  for (size_t i = 1; i < len; ++i) {
-    const unsigned char b = p[i];
-    if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return std::nullopt;
-    ch = (ch << 6) | (b & 0x3F);
-  }
-  *length = len;
+  size_t pos = 0;
+  std::optional<char32_t> ch = decode_utf8(std::string_view(reinterpret_cast<const char*>(p), n), pos);
+  if (ch) *length = pos;
   return ch;
 }
 
