@@ -106,6 +106,21 @@ TEST_F(RealFiles, ReadsStopAtTheLimit) {
   fs::resize_file(dir_ / "sparse", uint64_t{3} << 30);
   EXPECT_EQ(files_->read_file(path("sparse"), &result, size_t{256} << 20), std::nullopt);
   EXPECT_EQ(result.status, FileStatus::TooLarge);
+
+  // Files of /proc report a size of 0 and hold any amount: the bytes read count. The
+  // map of this process's pages (256 GiB of them) stops at the limit, and a file of a
+  // few megabytes is read whole, as another reader reads it.
+  if (!fs::exists("/proc/self/pagemap")) GTEST_SKIP() << "no /proc";
+  ASSERT_EQ(fs::file_size("/proc/self/pagemap"), 0u);
+  EXPECT_EQ(files_->read_file("/proc/self/pagemap", &result, size_t{3} << 20), std::nullopt);
+  EXPECT_EQ(result.status, FileStatus::TooLarge);
+  EXPECT_EQ(result.message, "File too large");
+  const std::string symbols = content("/proc/kallsyms");
+  if (symbols.size() > (size_t{2} << 20)) {
+    EXPECT_EQ(files_->read_file("/proc/kallsyms", &result, size_t{64} << 20), symbols);
+    EXPECT_EQ(files_->read_file("/proc/kallsyms", &result, symbols.size() - 1), std::nullopt);
+    EXPECT_EQ(result.status, FileStatus::TooLarge);
+  }
 }
 
 TEST_F(RealFiles, ReplaceWritesAWholeNewFileAndLeavesNothingElse) {

@@ -233,17 +233,34 @@ class RealFileSystem : public FileSystem {
     // A regular file: its reads may block as usual.
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The size reported is only where the reading starts: the bytes read are what is
+    // held against the limit. A file can grow while it is read, and some report a
+    // size of 0 and hold any amount (those of /proc). What comes beyond the size
+    // reported is kept in blocks of their own, joined once the end has come, so that
+    // reaching the limit has cost one pass over the bytes, never a copy of them.
+    const size_t reported = static_cast<size_t>(st.st_size);
     std::string data;
-    data.reserve(static_cast<size_t>(st.st_size));
+    data.reserve(reported);
+    std::vector<std::string> beyond;
+    size_t total = 0;
+    constexpr size_t kBlock = size_t{1} << 20;
     char buf[1 << 16];
     for (;;) {
       if (stop_signal() != 0) {
         fail(result, EINTR);
         return std::nullopt;
       }
-      // One byte more than the limit allows tells a file that has grown.
-      const size_t room = max_size - data.size();
-      const size_t want = room < sizeof buf ? room + 1 : sizeof buf;
+      std::string* into = &data;
+      size_t space = reported - std::min(total, reported);
+      if (space == 0) {
+        if (beyond.empty() || beyond.back().size() == kBlock) beyond.emplace_back().reserve(kBlock);
+        into = &beyond.back();
+        space = kBlock - into->size();
+      }
+      // A read whole buffers at a time (files of /proc may refuse others) goes past
+      // the limit with the first byte that is too many.
+      const size_t room = max_size - total;
+      const size_t want = std::min(space, sizeof buf);
       ssize_t n = ::read(file.fd, buf, want);
       if (n < 0) {
         if (errno == EINTR) continue;
@@ -255,7 +272,15 @@ class RealFileSystem : public FileSystem {
         fail(result, EFBIG);
         return std::nullopt;
       }
-      data.append(buf, static_cast<size_t>(n));
+      into->append(buf, static_cast<size_t>(n));
+      total += static_cast<size_t>(n);
+    }
+    if (!beyond.empty()) {
+      data.reserve(total);
+      for (std::string& block : beyond) {
+        data.append(block);
+        std::string().swap(block);
+      }
     }
     if (result) *result = {};
     return data;
