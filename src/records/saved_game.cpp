@@ -1,5 +1,6 @@
 #include "records/saved_game.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -211,10 +212,15 @@ std::string saved_game_script(std::string_view resume_label, const VariableStore
 
 bool save_game(const std::string& file_name, std::string_view resume_label,
                const VariableStore& store, Charset charset, bool as_container, FileSystem& files,
-               Platform& platform, Container& container, std::vector<std::string>* lost) {
+               Platform& platform, Container& container, std::vector<std::string>* lost,
+               size_t max_size) {
   const std::string script = saved_game_script(resume_label, store, charset, lost);
   std::string bytes = to_file_text(script, charset);
   if (as_container) bytes = container.wrap_container(bytes);
+  if (bytes.size() > max_size) {
+    platform.report(file_name + ": " + std::strerror(EFBIG));
+    return false;
+  }
 
   // The old saved game stays until the new one is complete and on disk.
   FileResult result;

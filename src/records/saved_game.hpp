@@ -17,11 +17,14 @@
 namespace zok {
 
 // Writes the saved-game script for the store's current state to file_name, with
-// resume_label in the final goto, in the quest's character set; wraps it in a qs2
-// container when the quest was one. The file is replaced in one step
-// (FileSystem::replace_file), so a failed save leaves the previous saved game as it was,
-// and two games saving at once leave the whole save of one of them; failures are
-// reported with platform.report(file_name + ": " + the system's reason) and give false.
+// resume_label in the final goto, in the quest's character set (in which a restore
+// reads it back); wraps it in a qs2 container when the quest was one. The
+// file is replaced in one step (FileSystem::replace_file), so a failed save leaves the
+// previous saved game as it was, and two games saving at once leave the whole save of
+// one of them; failures are reported with platform.report(file_name + ": " + the
+// system's reason) and give false.
+// A saved game longer than max_size, which no restore would read, is not written: the
+// report says "File too large", and the previous saved game stays.
 //
 // Every line is written whole. A string value with blanks at either end is written
 // between two assignments of instr_leave_spc, so that the restore keeps its blanks.
@@ -33,7 +36,8 @@ namespace zok {
 // page lacks, the nearest text it has).
 bool save_game(const std::string& file_name, std::string_view resume_label,
                const VariableStore& store, Charset charset, bool as_container, FileSystem& files,
-               Platform& platform, Container& container, std::vector<std::string>* lost = nullptr);
+               Platform& platform, Container& container, std::vector<std::string>* lost = nullptr,
+               size_t max_size = kMaxSaveSize);
 
 // The saved game of the quest being played, as the `save` statement writes it: its
 // file, in the quest's character set and form (what loading the quest found out, read

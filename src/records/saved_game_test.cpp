@@ -43,6 +43,7 @@ struct Game {
   FakePlatform platform;
   Container container;
   std::vector<std::string> lost;
+  size_t max_size = kMaxSaveSize;
 
   Game() {
     sources.entries.push_back(SourceBuffer{std::string(1, '\0') + ":L\r\nend\r\n:room\r\nend\r\n"});
@@ -64,7 +65,7 @@ struct Game {
 
   bool save(FileSystem& fs, std::string_view label = "L") {
     return save_game(save_path, label, store, charset, container_quest, fs, platform, container,
-                     &lost);
+                     &lost, max_size);
   }
   bool save() { return save(files); }
   std::string script() { return saved_game_script("L", store, charset, &lost); }
@@ -317,6 +318,7 @@ TEST(SavedGame, FailedSaveLeavesThePreviousOneIntact) {
     const char* name;
     std::function<void(MemoryFileSystem&)> spoil;
     const char* report;
+    size_t max_size = kMaxSaveSize;
   } cases[] = {
       {"full disk", [](MemoryFileSystem& f) { f.disk_full = true; },
        "GAME.qsv: No space left on device"},
@@ -330,10 +332,13 @@ TEST(SavedGame, FailedSaveLeavesThePreviousOneIntact) {
          f.add_file("GAME.qsv/inside", "x");
        },
        "GAME.qsv: Is a directory"},
+      // A save that no restore would read is not written (at a limit of 100 bytes).
+      {"longer than a restore reads", [](MemoryFileSystem&) {}, "GAME.qsv: File too large", 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Game g;
+    g.max_size = c.max_size;
     g.files.add_file("GAME.qsv", "the previous save");
     c.spoil(g.files);
     const auto before = g.files.files;

@@ -48,6 +48,15 @@ std::string shown_name(std::string_view name) {
   return shown;
 }
 
+// The character set a saved game's script was written in: the quest's, as the player
+// writes it (and the DOS player did), or UTF-8 when it begins with the byte order mark
+// (an editor wrote it). Its bytes are never judged: Windows-1251 text such as "ЕЁ"
+// (C5 A8) can be well-formed UTF-8 by chance.
+Charset saved_game_charset(std::string_view script, Charset quest) {
+  if (script.starts_with("\xEF\xBB\xBF")) return Charset::Utf8;
+  return quest;
+}
+
 }  // namespace
 
 const std::string& include_problem_text(IncludeProblem problem) {
@@ -295,10 +304,9 @@ Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp86
   return charset;
 }
 
-std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
+std::optional<std::string> QuestLoader::read_whole(const std::string& path, size_t max_size) {
   FileResult result;
-  std::optional<std::string> data =
-      files_.read_file(path, &result, max_text_size_ - 1 - kAppendedEnd.size());
+  std::optional<std::string> data = files_.read_file(path, &result, max_size);
   if (!data) {
     platform_.report(path + ": " + result.message);
     return std::nullopt;
@@ -307,7 +315,7 @@ std::optional<std::string> QuestLoader::read_whole(const std::string& path) {
 }
 
 int QuestLoader::load_quest(const std::string& path, QuestFacts* facts, SourceMap* map) {
-  std::optional<std::string> data = read_whole(path);
+  std::optional<std::string> data = read_whole(path, max_text_size_ - 1 - kAppendedEnd.size());
   if (!data) return kLoadFailed;
 
   QuestFacts found;
@@ -349,14 +357,15 @@ int QuestLoader::load_quest(const std::string& path, QuestFacts* facts, SourceMa
 }
 
 int QuestLoader::load_save_script(const std::string& path, const QuestFacts& quest) {
-  std::optional<std::string> data = read_whole(path);
+  std::optional<std::string> data =
+      read_whole(path, std::min(max_save_size_, max_text_size_ - 1 - kAppendedEnd.size()));
   if (!data) return kLoadFailed;
   sources_.restore_buffer.reset();
   int unwrapped = container_.unwrap_container(*data, ContainerMode::SaveFile);
   bool accepted = unwrapped == kContainerValid || (unwrapped == kNotContainer && !quest.container);
   if (!accepted) return unwrapped;
   // A saved game is never scrambled.
-  const Charset charset = file_charset(*data, options_.charset);
+  const Charset charset = saved_game_charset(*data, quest.charset);
   if (uint32_t line = file_text_to_cp866(*data, charset)) {
     report_substitution(utf8_to_cp866(path), line);
   }

@@ -45,6 +45,10 @@ inline constexpr size_t kMaxTextSize = UINT32_MAX;
 // file that includes itself twice would otherwise double the text at each of the
 // nesting levels, up to the 4 GiB of kMaxTextSize.
 inline constexpr size_t kMaxIncludeGrowth = size_t{256} << 20;
+// The longest saved game that is read (and written): a few lines for each variable of
+// a game, bounded like the growth by includes, so that a saved game of gigabytes (a
+// sparse file, one the player did not write) is refused by its size at once.
+inline constexpr size_t kMaxSaveSize = size_t{256} << 20;
 // The error colour of the include reports.
 inline constexpr uint8_t kIncludeReportAttr = 11;
 
@@ -75,11 +79,13 @@ class QuestLoader {
   // load passed over (for the quest checker; play loads without one).
   int load_quest(const std::string& path, QuestFacts* facts = nullptr, SourceMap* map = nullptr);
   // Reads a saved game's script for the quest `quest` into sources.restore_buffer, with
-  // no includes and no comment removal; its character set is judged on its own, as a
-  // quest file's is, and its line ends are settled as a quest file's are. A container is accepted; a plain script only when the quest was
-  // not a container. Otherwise the result is 1, 2 or 3 with no message (a file that
-  // cannot be read, also one that is no regular file, is still reported), and there is
-  // no restore buffer.
+  // no includes and no comment removal, in the character set it was written in, never
+  // judged from its bytes: the quest's (the player's own saved games and the DOS
+  // player's), or UTF-8 when it begins with the byte order mark (an editor wrote it).
+  // Its line ends are settled as a quest file's are. A container is accepted; a plain
+  // script only when the quest was not a container. Otherwise the result is 1, 2 or 3
+  // with no message (a file that cannot be read, also one that is no regular file or
+  // longer than kMaxSaveSize, is still reported), and there is no restore buffer.
   int load_save_script(const std::string& path, const QuestFacts& quest);
   // Drops the saved game's script once it has run.
   void drop_save_script() { sources_.restore_buffer.reset(); }
@@ -91,6 +97,8 @@ class QuestLoader {
     max_text_size_ = max_text_size;
     max_include_growth_ = max_include_growth;
   }
+  // For tests: a smaller limit of saved games.
+  void set_save_limit(size_t max_save_size) { max_save_size_ = max_save_size; }
 
  private:
   friend class LoaderIncludes;
@@ -107,9 +115,9 @@ class QuestLoader {
   // Writes "NAME:LINE: предупреждение: ..." in the error colour: characters of a UTF-8
   // file that CP866 lacks were replaced, the first of them on that line.
   void report_substitution(std::string_view name_cp866, uint32_t line);
-  // The whole file; reported ("path: message") and nullopt when it cannot be read or
-  // is too large.
-  std::optional<std::string> read_whole(const std::string& path);
+  // The whole file, of at most max_size bytes; reported ("path: message") and nullopt
+  // when it cannot be read or is too large.
+  std::optional<std::string> read_whole(const std::string& path, size_t max_size);
   // Writes one include report line in the error colour, once per problem and name.
   void report_include(IncludeProblem problem, std::string_view name);
 
@@ -121,6 +129,7 @@ class QuestLoader {
   int max_include_depth_ = kMaxIncludeDepth;
   size_t max_text_size_ = kMaxTextSize;
   size_t max_include_growth_ = kMaxIncludeGrowth;
+  size_t max_save_size_ = kMaxSaveSize;
   std::set<std::pair<IncludeProblem, std::string>> reported_;
 };
 

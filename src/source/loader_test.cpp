@@ -500,17 +500,35 @@ TEST_F(LoaderTest, Utf8QuestsAndTheirIncludes) {
   EXPECT_EQ(screen_lines()[0].substr(0, 12), "quest.qst:2:");
 }
 
-// A saved game's character set is judged on its own too.
-// Its line ends are settled as a quest's are: an editor may have saved it with LF.
-TEST_F(LoaderTest, Utf8SaveScripts) {
-  files.add_file("utf8.qsv", "instr имя=Ёж\r\n");
-  files.add_file("1251.qsv", cp1251("instr имя=Ёж\r\n"));
-  files.add_file("utf8-lf.qsv", "\xEF\xBB\xBFinstr имя=Ёж\n");
-  files.add_file("1251-lf.qsv", cp1251("instr имя=Ёж\n"));
-  for (const char* name : {"utf8.qsv", "1251.qsv", "utf8-lf.qsv", "1251-lf.qsv"}) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(load_save(name), kLoaded);
-    EXPECT_EQ(sources.restore_buffer->bytes, prepared(utf8_to_cp866("instr имя=Ёж\r\n")));
+// A saved game is read in the character set it was written in, never judged from its
+// bytes: the quest's, else UTF-8 after a byte order mark. "ЕЁ" in Windows-1251 (C5 A8)
+// is well-formed UTF-8 by chance (Ũ). Line ends are settled as a quest's are: an editor
+// may have saved the file with LF.
+TEST_F(LoaderTest, SavedGamesAreReadInTheSetTheyWereWrittenIn) {
+  struct Case {
+    const char* what;
+    Charset quest;
+    bool container;
+    std::string file;  // the plain script
+  };
+  const std::vector<Case> cases = {
+      {"a save of a Windows-1251 quest", Charset::Windows1251, false, cp1251("instr s=ЕЁ\r\n")},
+      {"with LF line ends", Charset::Windows1251, false, cp1251("instr s=ЕЁ\n")},
+      {"a save of a UTF-8 quest", Charset::Utf8, false, "instr s=ЕЁ\r\n"},
+      {"a save of a CP866 quest", Charset::Cp866, false, utf8_to_cp866("instr s=ЕЁ\r\n")},
+      {"a byte order mark: an editor's UTF-8", Charset::Windows1251, false,
+       "\xEF\xBB\xBFinstr s=ЕЁ\n"},
+      {"a container's script", Charset::Windows1251, true, cp1251("instr s=ЕЁ\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    quest.charset = c.quest;
+    quest.container = c.container;
+    files.add_file("quest.qsv", c.container ? container.wrap_container(c.file) : c.file);
+    ASSERT_EQ(load_save("quest.qsv"), kLoaded);
+    std::string read = "instr s=ЕЁ\r\n";
+    if (c.container) read = ";" + std::string(53, ' ') + "\r\n" + read;
+    EXPECT_EQ(sources.restore_buffer->bytes, prepared(utf8_to_cp866(read)));
   }
   EXPECT_TRUE(screen_lines().empty());
 }
