@@ -301,6 +301,18 @@ TEST_F(LoaderTest, AQuestLongerThanPositionsReachIsRefused) {
   EXPECT_EQ(text().size(), 100u);
 }
 
+// A saved game has a limit of its own (256 MiB), far below the text's: the rule at 100.
+TEST_F(LoaderTest, ASavedGameLongerThanItsLimitIsRefused) {
+  QuestLoader loader(options, files, platform, container, sources);
+  loader.set_save_limit(100);
+  files.add_file("quest.qsv", std::string(101, 'q'));
+  EXPECT_EQ(loader.load_save_script("quest.qsv", quest), kLoadFailed);
+  EXPECT_EQ(platform.reports, std::vector<std::string>{"quest.qsv: File too large"});
+  EXPECT_FALSE(sources.restore_buffer);
+  files.add_file("quest.qsv", std::string(100, 'q'));
+  EXPECT_EQ(loader.load_save_script("quest.qsv", quest), kLoaded);
+}
+
 TEST_F(LoaderTest, UnreadableQuests) {
   files.add_file("dir/inside.qst", "x");
   files.add_file("locked.qst", "x");
