@@ -119,12 +119,21 @@ std::string key_material(const Environment& environment) {
 }
 
 // --pack=FORM:FILE: writes the quest file to FILE in the form named; 0, or 1 with
-// the failure on the error output.
-int pack(const std::string& quest_path, const LongOptions& long_options, FileSystem& files) {
+// the failure on the error output. The DOS options before the quest say how it is read
+// (which files it includes, which FILE may not be); a strange one is passed over, as
+// packing always did.
+int pack(const std::vector<std::string>& dos_arguments, const LongOptions& long_options,
+         FileSystem& files) {
+  RunOptions options;
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    parse_option_argument(dos_arguments[i], options);
+  }
+  std::unique_ptr<Environment> environment = make_real_environment();
+  read_environment(*environment, options);
   std::string error;
   std::string warning;
-  int status = pack_quest(quest_path, *long_options.pack_form, long_options.pack_path, files,
-                          key_material(*make_real_environment()), &error, &warning);
+  int status = pack_quest(dos_arguments.back(), *long_options.pack_form, long_options.pack_path,
+                          files, key_material(*environment), &error, &warning, options.source);
   if (!warning.empty()) std::fprintf(stderr, "zok_dos: %s\n", warning.c_str());
   if (status != 0) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
   return status;
@@ -175,7 +184,7 @@ int start_up(Run& run, int argc, char** argv) {
     std::printf("%.*s\n", static_cast<int>(kBanner.size()), kBanner.data());
     return 0;
   }
-  if (long_options.pack_form) return pack(dos_arguments.back(), long_options, files);
+  if (long_options.pack_form) return pack(dos_arguments, long_options, files);
   if (long_options.check) return check(dos_arguments, files);
 
   RunOptions options;

@@ -607,6 +607,32 @@ TEST(PackTest, Failures) {
   EXPECT_EQ(files.files, before);
 }
 
+// Packing onto a file the quest includes, at any depth, found as loading finds it
+// (beside the quest, in another case), would leave a quest that no longer plays.
+TEST(PackTest, RefusesEveryFileOfTheQuest) {
+  MemoryFileSystem files;
+  files.add_file("game/quest.qst", ":start\r\ninclude \"Parts\\ONE.QST\"\r\nend\r\n");
+  files.add_file("game/parts/one.qst", "include \"two.qst\"\r\n");
+  files.add_file("two.qst", "pln two\r\n");
+  files.add_file("other.qst", "pln other\r\n");
+  const auto before = files.files;
+  std::string error;
+  const std::pair<const char*, const char*> refusals[] = {
+      {"game/parts/one.qst",
+       "game/parts/one.qst: is a file the quest includes (game/parts/one.qst); nothing written"},
+      {"./two.qst", "./two.qst: is a file the quest includes (two.qst); nothing written"},
+  };
+  for (const auto& [out, message] : refusals) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(pack_quest("game/quest.qst", "qs2", out, files, test_key(), &error), 1);
+    EXPECT_EQ(error, message);
+    EXPECT_EQ(files.files, before);
+  }
+  EXPECT_EQ(pack_quest("game/quest.qst", "qs2", "other.qst", files, test_key(), &error), 0);
+  EXPECT_EQ(quest_source_files("game/quest.qst", SourceOptions{}, files, test_key()),
+            (std::vector<std::string>{"game/quest.qst", "two.qst", "game/parts/one.qst"}));
+}
+
 // The loader produces exactly what the literal rules give, on generated quests whose
 // includes nest, repeat, include themselves, cross file ends, hold NULs, containers
 // and names in Cyrillic.

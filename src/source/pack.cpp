@@ -1,16 +1,59 @@
 #include "source/pack.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "source/code_page.hpp"
 #include "source/container.hpp"
+#include "source/loader.hpp"
 #include "source/qs1.hpp"
+#include "source/source_map.hpp"
 
 namespace zok {
 
+namespace {
+
+// A platform for loading a quest only to learn its files: no keys, no time, nothing
+// shown, no reports kept.
+class SilentPlatform : public Platform {
+ public:
+  uint16_t read_key(WaitKind) override { return 0; }
+  std::optional<uint16_t> read_key_until(uint32_t, WaitKind) override { return std::nullopt; }
+  bool closed() const override { return false; }
+  uint32_t ticks_since_midnight() override { return 0; }
+  uint32_t clock91() override { return 0; }
+  void delay_ms(uint32_t) override {}
+  void wait_until(uint32_t) override {}
+  int64_t calendar_now() override { return 0; }
+  void present() override {}
+
+ protected:
+  void write_error_output(std::string_view) override {}
+};
+
+}  // namespace
+
+std::vector<std::string> quest_source_files(const std::string& quest_path,
+                                            const SourceOptions& options, FileSystem& files,
+                                            std::string_view key_material) {
+  SilentPlatform platform;
+  Container container;
+  container.prepare(key_material);
+  SourceTable sources;
+  SourceMap map;
+  QuestLoader loader(options, files, platform, container, sources);
+  std::vector<std::string> found{quest_path};
+  if (loader.load_quest(quest_path, nullptr, &map) != kLoaded) return found;
+  for (uint32_t file = 0; file < map.file_count(); ++file) {
+    const std::string& name = map.file_name(file);
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+  }
+  return found;
+}
+
 int pack_quest(const std::string& quest_path, const std::string& form, const std::string& out_path,
                FileSystem& files, std::string_view key_material, std::string* error,
-               std::string* warning) {
+               std::string* warning, const SourceOptions& options) {
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return 1;
@@ -18,9 +61,15 @@ int pack_quest(const std::string& quest_path, const std::string& form, const std
   if (form != "qs2" && form != "qs1") {
     return fail("unknown pack form '" + form + "' (qs2 or qs1 expected)");
   }
-  // Packing a file onto itself would leave only the packed form.
+  // Packing a file onto itself would leave only the packed form; onto a file it
+  // includes, a quest that no longer plays.
   if (files.same_file(quest_path, out_path)) {
     return fail(out_path + ": is the quest file itself; nothing written");
+  }
+  for (const std::string& own : quest_source_files(quest_path, options, files, key_material)) {
+    if (files.same_file(own, out_path)) {
+      return fail(out_path + ": is a file the quest includes (" + own + "); nothing written");
+    }
   }
   FileResult result;
   // A container's plain length is a 32-bit field.
