@@ -311,7 +311,11 @@ TEST_F(CheckerTest, GeneratedQuestsAreReadWithoutHarm) {
     for (const Finding& f : report.findings) {
       const std::string* file = files.find(f.file);
       ASSERT_NE(file, nullptr) << f.file;
-      const auto lines = 1 + std::count(file->begin(), file->end(), '\n');
+      // A line ends at an LF and at a CR that no LF follows.
+      uint32_t lines = 1;
+      for (size_t i = 0; i < file->size(); ++i) {
+        if ((*file)[i] == '\n' || ((*file)[i] == '\r' && (*file)[i + 1] != '\n')) ++lines;
+      }
       ASSERT_GE(f.line, 1u);
       // The appended end counts as the line after the quest's last one.
       ASSERT_LE(f.line, lines + 1) << format_finding(f);

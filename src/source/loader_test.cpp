@@ -742,7 +742,8 @@ TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins
                  "; include \"gone.qst\"\r\n"             // 8
                  "pln \x88 \x97\x88\r\n"                   // 9
                  "pln d\r\n");                             // 10
-  files.add_file("q/part.qst", ";\r\n:part\r\npln e\r\n");
+  // A CR that no LF follows ends a line as well, as the player reads it.
+  files.add_file("q/part.qst", ";\r\n:part\rpln e\r");
   SourceMap map;
   ASSERT_EQ(load("q/quest.qst", &map), kLoaded);
   std::string plain = text();
@@ -856,7 +857,12 @@ TEST_F(LoaderTest, TheSourceMapNamesTheByteOfEveryPosition) {
       const std::string* file = &read;
       ASSERT_LT(p.offset, file->size()) << pos;
       ASSERT_EQ((*file)[p.offset], t[pos]) << pos;
-      ASSERT_EQ(p.line, 1 + std::count(file->begin(), file->begin() + p.offset, '\n'));
+      // A line ends at an LF and at a CR that no LF follows.
+      uint32_t line = 1;
+      for (size_t i = 0; i < p.offset; ++i) {
+        if ((*file)[i] == '\n' || ((*file)[i] == '\r' && (*file)[i + 1] != '\n')) ++line;
+      }
+      ASSERT_EQ(p.line, line);
     }
   }
 }

@@ -4,14 +4,33 @@
 
 namespace zok {
 
+namespace {
+
+// Calls at(offset) for the start of each line of text after the first: a line ends at
+// its LF (a CR LF pair counts once) and at a CR that no LF follows, as the player reads
+// its lines.
+template <typename At>
+void for_each_line_start(std::string_view text, At at) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (c == '\n' || (c == '\r' && (i + 1 == n || p[i + 1] != '\n'))) at(i + 1);
+  }
+}
+
+}  // namespace
+
 uint32_t SourceMap::add_file(std::string name, std::string_view text) {
   File f;
   f.name = std::move(name);
+  // Counted first, so that the offsets take exactly their room (a file of 50 MB of
+  // line feeds has 50 million lines).
+  size_t lines = 1;
+  for_each_line_start(text, [&](size_t) { ++lines; });
+  f.line_starts.reserve(lines);
   f.line_starts.push_back(0);
-  // A line ends at its LF (a CR LF pair counts once).
-  for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
-    f.line_starts.push_back(i + 1);
-  }
+  for_each_line_start(text, [&](size_t at) { f.line_starts.push_back(static_cast<uint32_t>(at)); });
   files_.push_back(std::move(f));
   return static_cast<uint32_t>(files_.size() - 1);
 }
@@ -22,14 +41,15 @@ void SourceMap::add_run(uint32_t pos, uint32_t file, size_t offset) {
 
 uint32_t SourceMap::line_of(uint32_t file, size_t offset) const {
   if (file >= files_.size()) return 0;
-  const std::vector<size_t>& starts = files_[file].line_starts;
-  auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+  const std::vector<uint32_t>& starts = files_[file].line_starts;
+  auto it = std::upper_bound(starts.begin(), starts.end(), offset,
+                             [](size_t o, uint32_t start) { return o < start; });
   return static_cast<uint32_t>(it - starts.begin());
 }
 
 size_t SourceMap::line_start(uint32_t file, uint32_t line) const {
   if (file >= files_.size() || line == 0) return 0;
-  const std::vector<size_t>& starts = files_[file].line_starts;
+  const std::vector<uint32_t>& starts = files_[file].line_starts;
   return starts[std::min<size_t>(line, starts.size()) - 1];
 }
 

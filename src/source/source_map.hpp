@@ -64,7 +64,8 @@ class SourceMap {
   // The place of a position of the prepared text (positions before the first mapped
   // one read as the quest's line 1).
   SourcePlace locate(uint32_t pos) const;
-  // The file's line that holds byte `offset` of its text.
+  // The file's line that holds byte `offset` of its text. A line ends at its LF (a CR
+  // LF pair ends one) and at a CR that no LF follows, as the player reads lines.
   uint32_t line_of(uint32_t file, size_t offset) const;
   // The offset in its text where line `line` (from 1) of a file begins.
   size_t line_start(uint32_t file, uint32_t line) const;
@@ -89,7 +90,8 @@ class SourceMap {
  private:
   struct File {
     std::string name;
-    std::vector<size_t> line_starts;  // offsets where its lines begin; the first is 0
+    // Offsets where its lines begin, the first 0 (a file's text is shorter than 4 GiB).
+    std::vector<uint32_t> line_starts;
   };
   struct Run {
     uint32_t pos;
