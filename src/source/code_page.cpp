@@ -196,6 +196,44 @@ bool looks_like_utf8(std::string_view bytes) {
   return multibyte;
 }
 
+uint32_t stray_byte_line(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t well_formed = 0;
+  size_t stray = 0;
+  size_t first = 0;
+  size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    if (decode_multibyte(p + i, n - i, &length)) {
+      ++well_formed;
+      i += length;
+      continue;
+    }
+    if (stray == 0) first = i;
+    if (++stray > kMaxStrayBytes) return 0;
+    ++i;
+  }
+  if (stray == 0 || well_formed <= stray) return 0;
+  uint32_t line = 1;
+  for (size_t k = 0; k < first; ++k) {
+    if (p[k] == '\n' || (p[k] == '\r' && p[k + 1] != '\n')) ++line;
+  }
+  return line;
+}
+
 Charset file_charset(std::string_view bytes, std::optional<Charset> forced) {
   if (forced) return *forced;
   return looks_like_utf8(bytes) ? Charset::Utf8 : Charset::Windows1251;

@@ -41,6 +41,15 @@ void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset)
 // letters in a row are not), so DOS quests are not taken for UTF-8.
 bool looks_like_utf8(std::string_view bytes);
 
+// For a file that does not look like UTF-8: the line (from 1; a line ends at an LF and
+// at a CR that no LF follows) of its first byte that is no UTF-8 when the file is UTF-8
+// but for a few such bytes (at most kMaxStrayBytes, and fewer than its well-formed
+// characters of two bytes or more): a UTF-8 quest spoiled by a stray byte, which is read
+// whole as Windows-1251. 0 for any other file: Windows-1251 text with Cyrillic letters
+// has a byte that is no UTF-8 at nearly every letter.
+inline constexpr size_t kMaxStrayBytes = 8;
+uint32_t stray_byte_line(std::string_view bytes);
+
 // The character set in which to read a file: `forced` when given, else UTF-8 when the
 // bytes look like it, else Windows-1251.
 Charset file_charset(std::string_view bytes, std::optional<Charset> forced);

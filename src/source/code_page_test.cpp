@@ -230,6 +230,26 @@ TEST(CodePageTest, RecognisingUtf8) {
   }
 }
 
+// A file read as Windows-1251 that is UTF-8 but for a stray byte gives that byte's line.
+TEST(CodePageTest, StrayBytesInUtf8) {
+  const std::string cyrillic_1251 = "pln \xCF\xF0\xE8\xE2\xE5\xF2\r\n";  // Привет
+  const std::string cyrillic_utf8 = "pln \xD0\x9F\xD1\x80\xD0\xB8\r\n";  // При
+  const std::pair<std::string, uint32_t> cases[] = {
+      {cyrillic_utf8 + cyrillic_utf8 + "pln \xE9\r\n", 3},
+      {cyrillic_utf8 + "\xFF\r\n" + cyrillic_utf8, 2},
+      {"a\rb\r\xD0\x96\xD0\x96 \x80", 3},  // a CR alone ends a line too
+      {cyrillic_1251 + cyrillic_1251, 0},    // Windows-1251
+      {cyrillic_utf8, 0},                    // UTF-8 whole
+      {":start\r\npln \xE9\r\n", 0},        // nothing of UTF-8 in it
+      {"\xD0\x96 \xE9 \xE9", 0},              // no more UTF-8 than stray bytes
+      {cyrillic_utf8 + cyrillic_utf8 + cyrillic_utf8 + cyrillic_utf8 + std::string(9, '\xE9'), 0},
+  };
+  for (const auto& [bytes, line] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(stray_byte_line(bytes), line);
+  }
+}
+
 TEST(CodePageTest, ReadingUtf8Files) {
   struct Case {
     const char* what;

@@ -285,6 +285,16 @@ void QuestLoader::report_include(IncludeProblem problem, std::string_view name) 
   screen.set_attr(saved);
 }
 
+void QuestLoader::report_stray_byte(std::string_view name_cp866, uint32_t line) {
+  static const std::string message = utf8_to_cp866(
+      ": предупреждение: байт не из UTF-8, весь файл прочитан в кодировке Windows-1251");
+  ScreenModel& screen = platform_.screen();
+  const uint8_t saved = screen.attr();
+  screen.set_attr(kIncludeReportAttr);
+  write_own_lines(screen, shown_name(name_cp866) + ":" + std::to_string(line) + message);
+  screen.set_attr(saved);
+}
+
 void QuestLoader::report_substitution(std::string_view name_cp866, uint32_t line) {
   ScreenModel& screen = platform_.screen();
   const uint8_t saved = screen.attr();
@@ -298,6 +308,10 @@ Charset QuestLoader::prepare_bytes(std::string& data, std::string_view name_cp86
                                    std::vector<LackingCharacter>* lacking) {
   if (options_.qs1) qs1_scramble(data.data(), data.size());
   const Charset charset = file_charset(data, options_.charset);
+  // A UTF-8 file with a stray byte is read as Windows-1251: said, with its line.
+  if (!options_.charset && charset == Charset::Windows1251) {
+    if (uint32_t line = stray_byte_line(data)) report_stray_byte(name_cp866, line);
+  }
   if (lacking) *lacking = lacking_characters(data, charset);
   if (uint32_t line = file_text_to_cp866(data, charset)) report_substitution(name_cp866, line);
   settle_line_ends(data);

@@ -115,6 +115,9 @@ class QuestLoader {
   // Writes "NAME:LINE: предупреждение: ..." in the error colour: characters of a UTF-8
   // file that CP866 lacks were replaced, the first of them on that line.
   void report_substitution(std::string_view name_cp866, uint32_t line);
+  // Writes "NAME:LINE: предупреждение: байт не из UTF-8, ..." in the error colour: a
+  // file that is UTF-8 but for a stray byte on that line was read as Windows-1251.
+  void report_stray_byte(std::string_view name_cp866, uint32_t line);
   // The whole file, of at most max_size bytes; reported ("path: message") and nullopt
   // when it cannot be read or is too large.
   std::optional<std::string> read_whole(const std::string& path, size_t max_size);
