@@ -7,7 +7,9 @@
 # and peak memory, and the counting loop beside the same loop in Lua 5.4; the first
 # screen of a 38 MB quest of 240,000 locations beside the iconv command over the same
 # bytes, and --check of that quest beside its first screen; lines of many thousand ifs
-# played and checked at three lengths. Last, the goals: the first screen at most
+# played and checked at three lengths; what reaching the loader's limits costs (a file
+# that includes itself twice, 50 MB of line feeds, a saved game of 3 GB, a file of
+# /proc). Last, the goals: the first screen at most
 # iconv's time with a peak of at most 1.5 times the quest's text, --check at most twice
 # the first screen, the time per if of a long line the same at each length (within 2x),
 # the loop within 3 times Lua's time.
@@ -219,6 +221,47 @@ for shape in then else; do
   done
   unset per
 done
+
+# Limits: what reaching a limit of the loader costs, beside loading a quest of the
+# size the limit allows. A file that includes itself twice grows to the 256 MiB growth
+# limit; a plain quest of 256 MiB (pln lines) is the yardstick. 50 MB of line feeds
+# and its CR LF twin are checked (50 million lines). A sparse saved game of 3 GB is
+# restored (option -r) and /proc/self/pagemap (size 0, any amount of bytes) is given
+# as the quest: both are refused at their limit. One run each.
+lim="$data/limits"
+mkdir -p "$lim"
+printf ':start\r\ninclude "part.qst"\r\nend\r\n' >"$lim/grow.qst"
+{
+  for ((i = 0; i < 50; i++)); do printf 'pln hello\r\n'; done
+  printf 'include "part.qst"\r\ninclude "part.qst"\r\n'
+} >"$lim/part.qst"
+awk 'BEGIN { printf ":start\r\n"; for (i = 0; i < 268435456 / 11; i++) printf "pln hello\r\n"; printf "end\r\n" }' \
+  >"$lim/plain.qst"
+{ printf ':start\r\npln hi\r\nend\r\n'; head -c 50000000 /dev/zero | tr '\0' '\n'; } >"$lim/lf.qst"
+{ printf ':start\r\npln hi\r\nend\r\n'; head -c 50000000 /dev/zero | tr '\0' '\n' | sed 's/$/\r/'; } \
+  >"$lim/crlf.qst"
+printf ':start\r\npln hi\r\nend\r\n' >"$lim/saved.qst"
+truncate -s 3G "$lim/saved.qsv"
+# limit NAME ARGS...: one measured run of zok_dos with ARGS, in the limits folder.
+limit() {
+  local name=$1 run
+  shift
+  run=$(cd "$lim" && "$measure" "$lim/last.out" "$zok" "$@" 2>/dev/null)
+  printf "  %-44s %9s %9s\n" "$name" "$(best wall_s <<<"$run")" \
+    "$(awk -v k="$(best peak_kb <<<"$run")" 'BEGIN { printf "%.1f", k / 1024 }')"
+}
+echo
+echo "Limits, one run each (wall seconds, peak MB):"
+printf "  %-44s %9s %9s\n" "" "wall" "peak MB"
+limit "includes itself twice, to the 256 MiB limit" --keys=/dev/null grow.qst
+limit "a plain quest of 256 MiB" --keys=/dev/null plain.qst
+limit "includes itself twice, --check" --check grow.qst
+limit "a plain quest of 256 MiB, --check" --check plain.qst
+limit "50 MB of line feeds, --check" --check lf.qst
+limit "its CR LF twin, --check" --check crlf.qst
+limit "a sparse saved game of 3 GB restored" --keys=/dev/null -r saved.qst
+limit "/proc/self/pagemap as the quest" --keys=/dev/null /proc/self/pagemap
+rm -rf "$lim"
 
 # Lua 5.4 for the comparison; installed when missing and possible.
 lua=

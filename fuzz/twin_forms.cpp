@@ -219,6 +219,12 @@ Twin make_twin(std::string_view file, Reading original, Form form) {
         return twin;
       }
     } else {
+      // Such a file is read as Windows-1251 with a warning of its stray byte, which no
+      // UTF-8 twin would give.
+      if (original == Reading::Windows1251 && stray_byte_line(text) != 0) {
+        twin.why_not = "UTF-8 but for a stray byte: the player says so of it, not of a UTF-8 twin";
+        return twin;
+      }
       const char* set = original == Reading::Cp866 ? "CP866" : "CP1251";
       std::optional<std::string> utf8 = system_convert(set, "UTF-8", text);
       if (!utf8) {
