@@ -115,6 +115,9 @@ TEST_F(RealFiles, ReadsStopAtTheLimit) {
   EXPECT_EQ(files_->read_file("/proc/self/pagemap", &result, size_t{3} << 20), std::nullopt);
   EXPECT_EQ(result.status, FileStatus::TooLarge);
   EXPECT_EQ(result.message, "File too large");
+  // Whatever the limit asked for, such a file is read to kMaxUnsizedRead at most.
+  EXPECT_EQ(files_->read_file("/proc/self/pagemap", &result, UINT32_MAX), std::nullopt);
+  EXPECT_EQ(result.status, FileStatus::TooLarge);
   const std::string symbols = content("/proc/kallsyms");
   if (symbols.size() > (size_t{2} << 20)) {
     EXPECT_EQ(files_->read_file("/proc/kallsyms", &result, size_t{64} << 20), symbols);

@@ -239,6 +239,7 @@ class RealFileSystem : public FileSystem {
     // reported is kept in blocks of their own, joined once the end has come, so that
     // reaching the limit has cost one pass over the bytes, never a copy of them.
     const size_t reported = static_cast<size_t>(st.st_size);
+    if (reported == 0) max_size = std::min(max_size, kMaxUnsizedRead);
     std::string data;
     data.reserve(reported);
     std::vector<std::string> beyond;

@@ -172,14 +172,20 @@ enum class ReplaceMode {
   Quick,
 };
 
+// The most read of a file that reports a size of 0 (see FileSystem::read_file): as
+// much as includes may add to a quest.
+inline constexpr size_t kMaxUnsizedRead = size_t{256} << 20;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // The whole file as raw bytes, read only when it is a regular file: a directory, a
   // FIFO, a device or a socket fails with NotRegular (kNotRegularMessage) without
   // being read or waited for. A file longer than max_size fails with TooLarge ("File
-  // too large"), and no more of it is read than the limit allows. nullopt and a
-  // result on failure.
+  // too large"), and no more of it is read than the limit allows, whatever size the
+  // file reports; one that reports a size of 0 and yet holds bytes (those of /proc and
+  // /sys, which may hold any amount) is read to at most kMaxUnsizedRead. nullopt and
+  // a result on failure.
   virtual std::optional<std::string> read_file(const std::string& path, FileResult* result,
                                                size_t max_size) = 0;
   // Creates a new file for writing; nullptr and a result on failure. Something that
