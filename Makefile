@@ -95,7 +95,8 @@ fuzz:
 	cmake --build build/fuzz -j$(JOBS) --target zok_fuzz_load zok_fuzz_front_end zok_fuzz_game zok_fuzz_twins zok_fuzz_check_play zok_fuzz_key_script
 
 # `make screenshots` writes the pictures of the documentation anew with the program:
-# docs/images/quest.svg (the README's, played from docs/images/quest.keys) and the
+# docs/images/quest.svg (the README's, played from docs/images/quest.keys), the
+# bundled quest's map docs/images/quest_map.svg (--map, laid out by Graphviz) and the
 # guide's pictures of its own examples (tools/doc_examples.sh).
 screenshots: build
 	./tools/doc_examples.sh pictures build/release/zok_dos

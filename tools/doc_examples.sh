@@ -28,7 +28,8 @@
 # Pictures: an image of the guide named images/guide-NAME-NNNN.svg is picture NNNN
 # (key read NNNN, as --svg numbers them) of example NAME; docs/images/quest.svg is
 # the screen of the bundled quest where the key script docs/images/quest.keys runs
-# out (its last key read), played with --seed=7.
+# out (its last key read), played with --seed=7; docs/images/quest_map.svg is its map
+# (--map), compared by its texts and titles only, as Graphviz lays it out.
 set -u
 mode=${1:-}
 prog=${2:-}
@@ -188,11 +189,24 @@ quest_picture() {
   cp "$run/shots/$(printf '%04d' $((shots - 1))).svg" "$1"
 }
 
+# The map of the bundled quest as file $1 (--map; Graphviz lays it out).
+map_picture() {
+  (cd "$root" && "$prog" --map="$1" examples/quest.qst) || { echo "the bundled quest made no map"; return 1; }
+}
+
+# What a map shows, apart from where Graphviz puts it (its layout may differ from one
+# version of Graphviz to another): the texts, titles and tooltips, in order.
+map_content() {
+  grep -o -e '<text[^>]*>[^<]*</text>' -e '<title>[^<]*</title>' -e 'xlink:title="[^"]*"' "$1" |
+    sed 's/<text[^>]*>/<text>/'
+}
+
 # Every picture, into folder $1 under its path in the tree.
 make_pictures() {
   local out=$1 status=0 path name number
   mkdir -p "$out/docs/images"
   quest_picture "$out/docs/images/quest.svg" || status=1
+  map_picture "$out/docs/images/quest_map.svg" || status=1
   while read -r path name number; do
     example_picture "$name" "$number" "$out/$path" || status=1
   done < <(guide_pictures)
@@ -240,5 +254,10 @@ for path in docs/images/quest.svg $(guide_pictures | cut -d' ' -f1); do
     failed=1
   fi
 done
+if [ -f "$work/new/docs/images/quest_map.svg" ] &&
+   ! cmp -s <(map_content "$work/new/docs/images/quest_map.svg") <(map_content "$root/docs/images/quest_map.svg"); then
+  echo "FAIL docs/images/quest_map.svg is not the map the program draws now: run make screenshots"
+  failed=1
+fi
 [ $failed = 0 ] && echo "$count examples and their pictures agree with the program"
 exit $failed

@@ -4,7 +4,8 @@
 #   install-deps.sh play      what building and playing need (make play, make install)
 #   install-deps.sh           also what the tests need (make test): GoogleTest, xmllint,
 #                             tmux for the terminal cases, man and mandoc for the manual
-#                             page, and what deb, web and web-test install
+#                             page, Graphviz for the quest maps (--map=FILE.svg), and
+#                             what deb, web and web-test install
 #   install-deps.sh deb       what the Debian package needs (make deb): debhelper, lintian
 #   install-deps.sh bench     also Google Benchmark (make bench)
 #   install-deps.sh fuzz      clang and its libFuzzer runtime (make fuzz)
@@ -16,7 +17,7 @@
 set -e
 play=(cmake g++ make ninja-build libncurses-dev)
 deb=(build-essential dpkg-dev debhelper lintian libxml2-utils)
-tests=(libgtest-dev libxml2-utils tmux man-db mandoc "${deb[@]}")
+tests=(libgtest-dev libxml2-utils tmux man-db mandoc graphviz "${deb[@]}")
 web=(emscripten fonts-dejavu-core fonttools python3)
 want=("${play[@]}")
 case "${1:-test}" in

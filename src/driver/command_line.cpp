@@ -95,6 +95,64 @@ const LongOption kLongOptionTable[] = {
        o.check = true;
        return std::string();
      }},
+    {"map", "FILE",
+     "instead of playing, draw the quest's locations as a graph:\n"
+     "FILE.svg laid out by Graphviz's dot, FILE.dot as the graph\n"
+     "itself (exit status 1 when dot is not installed)",
+     [](std::string_view v, LongOptions& o) {
+       const std::string_view ext = v.size() >= 4 ? v.substr(v.size() - 4) : std::string_view();
+       if (compare_nocase(ext, ".svg") != 0 && compare_nocase(ext, ".dot") != 0)
+         return std::string("the map's file name ends in .svg or .dot");
+       o.map_path = std::string(v);
+       return std::string();
+     }},
+    {"explore", "",
+     "instead of playing, play every way through the quest: each\n"
+     "button, item action and input answer, over a range of seeds;\n"
+     "report what was never reached, the endings, dead ends, error\n"
+     "lines and step-limit hits, each problem's keys written to\n"
+     "explore/NNN.keys (exit status 1 when a problem was found)",
+     [](std::string_view, LongOptions& o) {
+       o.explore = true;
+       return std::string();
+     }},
+    {"answers", "FILE", "with --explore: the answers to try at input, one a line",
+     [](std::string_view v, LongOptions& o) {
+       o.answers_path = std::string(v);
+       return std::string();
+     }},
+    {"explore-states", "N", "with --explore: at most N states (default 20000)",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT64_MAX, "not a whole number", n);
+       if (complaint.empty()) o.explore_states = n;
+       return complaint;
+     }},
+    {"explore-depth", "N", "with --explore: at most N choices from the start\n"
+     "(default 60)",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT32_MAX, "not a whole number", n);
+       if (complaint.empty()) o.explore_depth = static_cast<uint32_t>(n);
+       return complaint;
+     }},
+    {"explore-time", "SECONDS", "with --explore: stop after SECONDS (default 60)",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT32_MAX, "not a whole number", n);
+       if (complaint.empty()) o.explore_time = static_cast<uint32_t>(n);
+       return complaint;
+     }},
+    {"explore-seeds", "N",
+     "with --explore: the seeds --seed (default 1) to --seed+N-1\n"
+     "for rnd (default 1)",
+     [](std::string_view v, LongOptions& o) {
+       uint64_t n = 0;
+       std::string complaint = take_whole(v, UINT32_MAX, "not a whole number", n);
+       if (complaint.empty() && n == 0) complaint = "at least 1";
+       if (complaint.empty()) o.explore_seeds = static_cast<uint32_t>(n);
+       return complaint;
+     }},
     {"help", "", "this text",
      [](std::string_view, LongOptions& o) {
        o.help = true;
@@ -160,8 +218,8 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
     *error = "--svg needs --keys=FILE";
     return std::nullopt;
   }
-  if (o.step_limit && !o.keys_path) {
-    *error = "--step-limit is for scripted play: it needs --keys=FILE";
+  if (o.step_limit && !o.keys_path && !o.explore) {
+    *error = "--step-limit is for scripted play: it needs --keys=FILE or --explore";
     return std::nullopt;
   }
   if (o.record_path && o.keys_path) {
@@ -180,6 +238,42 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
     }
     if (line.dos_arguments.empty()) {
       *error = "--check needs the quest file to check";
+      return std::nullopt;
+    }
+  }
+  if ((o.answers_path || o.explore_states || o.explore_depth || o.explore_time || o.explore_seeds) &&
+      !o.explore) {
+    *error = "--answers and --explore-... are for --explore";
+    return std::nullopt;
+  }
+  if (o.explore) {
+    const char* other = o.keys_path     ? "--keys"
+                        : o.record_path ? "--record"
+                        : o.pack_form   ? "--pack"
+                        : o.check       ? "--check"
+                        : o.map_path    ? "--map"
+                                        : nullptr;
+    if (other) {
+      *error = std::string("--explore plays the quest by itself: it cannot be used with ") + other;
+      return std::nullopt;
+    }
+    if (line.dos_arguments.empty()) {
+      *error = "--explore needs the quest file to explore";
+      return std::nullopt;
+    }
+  }
+  if (o.map_path) {
+    const char* other = o.keys_path     ? "--keys"
+                        : o.record_path ? "--record"
+                        : o.pack_form   ? "--pack"
+                        : o.check       ? "--check"
+                                        : nullptr;
+    if (other) {
+      *error = std::string("--map reads the quest without playing it: it cannot be used with ") + other;
+      return std::nullopt;
+    }
+    if (line.dos_arguments.empty()) {
+      *error = "--map needs the quest file to draw";
       return std::nullopt;
     }
   }

@@ -30,6 +30,13 @@ struct LongOptions {
   std::optional<std::string> pack_form;    // --pack=FORM:FILE: "qs1" or "qs2"
   std::string pack_path;                   //   and FILE
   bool check = false;                      // --check: report the quest's problems
+  std::optional<std::string> map_path;     // --map=FILE: the quest as a graph (.svg or .dot)
+  bool explore = false;                    // --explore: play every way through
+  std::optional<std::string> answers_path; // --answers=FILE: what input is answered
+  std::optional<uint64_t> explore_states;  // --explore-states=N
+  std::optional<uint32_t> explore_depth;   // --explore-depth=N
+  std::optional<uint32_t> explore_time;    // --explore-time=SECONDS
+  std::optional<uint32_t> explore_seeds;   // --explore-seeds=N
   bool help = false;                       // --help
   bool version = false;                    // --version
 };
@@ -58,7 +65,8 @@ struct CommandLine {
 // with the usage error in *error (one line, without the "zok_dos: " before it) for an
 // unknown long option, a malformed or missing value, --snapshots, --svg or
 // --step-limit without --keys, --record with --keys, --pack or --check without a
-// quest file, and --check with --keys, --record or --pack (it plays nothing).
+// quest file, and --check with --keys, --record or --pack (it plays nothing); --map
+// likewise, and with --check.
 std::optional<CommandLine> split_command_line(const std::vector<std::string>& arguments,
                                               std::string* error);
 

@@ -17,11 +17,15 @@
 #include <unistd.h>
 
 #include "check/quest_checker.hpp"
+#include "check/quest_map.hpp"
 #include "driver/command_line.hpp"
+#include "driver/explorer.hpp"
 #include "driver/game_loop.hpp"
 #include "driver/help_text.hpp"
+#include "lexicon/fold.hpp"
 #include "options/run_options.hpp"
 #include "platform/cp866.hpp"
+#include "platform/external_program.hpp"
 #include "platform/interactive_platform.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
@@ -160,6 +164,138 @@ int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
   return report.has_errors() ? 1 : 0;
 }
 
+// --map=FILE: reads the quest named last as --check does and writes its graph to
+// FILE: as DOT, or for a .svg name as the picture Graphviz's dot lays out (given the
+// DOT on its standard input, no shell, no quest text among its arguments). 0 when it
+// is written; 1 when the quest cannot be read, dot is missing or fails, or FILE
+// cannot be written; 2 for a strange option.
+int draw_map(const std::vector<std::string>& dos_arguments, const std::string& map_path,
+             FileSystem& files) {
+  RunOptions options;
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    if (parse_option_argument(dos_arguments[i], options)) {
+      return usage_error("strange option " + dos_arguments[i]);
+    }
+  }
+  std::unique_ptr<Environment> environment = make_real_environment();
+  read_environment(*environment, options);
+  const QuestMap map =
+      read_quest_map(dos_arguments.back(), options.source, files, key_material(*environment));
+  for (const std::string& line : map.problems) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!map.loaded) return 1;
+  std::string bytes = map_to_dot(map);
+  // The option took only names that end in .svg or .dot, in any case.
+  if (compare_nocase(std::string_view(map_path).substr(map_path.size() - 4), ".svg") == 0) {
+    std::string picture;
+    std::string error;
+    const ExternalStatus status = run_filter({"dot", "-Tsvg"}, bytes, &picture, &error);
+    if (status == ExternalStatus::NotFound) {
+      std::fprintf(stderr,
+                   "zok_dos: --map: Graphviz's dot is needed for an .svg map and is not installed "
+                   "(Debian: apt-get install graphviz); a .dot map needs no dot\n");
+      return 1;
+    }
+    if (status != ExternalStatus::Ok) {
+      std::fprintf(stderr, "zok_dos: --map: %s\n", error.c_str());
+      return 1;
+    }
+    bytes = std::move(picture);
+  }
+  FileResult result;
+  if (!files.replace_file(map_path, bytes, &result)) {
+    std::fprintf(stderr, "zok_dos: %s: %s\n", escape_controls(map_path).c_str(), result.message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// --explore: plays the quest named last (with the DOS options before it and the
+// environment) every way through, within the bounds the options set; writes the
+// report on standard output, a key script for each problem into explore/NNN.keys
+// and the progress line on a terminal's error output. 0 when nothing was found, 1
+// when a problem was (or a location was never reached in a complete exploration, or
+// the quest cannot be read), 2 for a strange option or an answers file that cannot be
+// read.
+int explore(const std::vector<std::string>& dos_arguments, const LongOptions& long_options,
+            FileSystem& files) {
+  RunOptions options;
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    if (parse_option_argument(dos_arguments[i], options)) {
+      return usage_error("strange option " + dos_arguments[i]);
+    }
+  }
+  options.paths.quest_path = dos_arguments.back();
+  derive_paths(options);
+  std::unique_ptr<Environment> environment = make_real_environment();
+  read_environment(*environment, options);
+  ExploreOptions explore;
+  explore.seed = long_options.seed.value_or(1);
+  explore.seeds = long_options.explore_seeds.value_or(1);
+  if (long_options.explore_states) explore.max_states = *long_options.explore_states;
+  if (long_options.explore_depth) explore.max_depth = *long_options.explore_depth;
+  if (long_options.explore_time) explore.seconds = *long_options.explore_time;
+  if (long_options.step_limit) explore.step_limit = *long_options.step_limit;
+  explore.progress = ::isatty(2) != 0;
+  if (long_options.answers_path) {
+    FileResult result;
+    const std::optional<std::string> text =
+        files.read_file(*long_options.answers_path, &result, 1 << 20);
+    if (!text) return usage_error(escape_controls(*long_options.answers_path) + ": " + result.message);
+    size_t start = 0;
+    while (start < text->size()) {
+      size_t end = text->find('\n', start);
+      if (end == std::string::npos) end = text->size();
+      std::string answer = text->substr(start, end - start);
+      if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+      if (!answer.empty()) explore.answers.push_back(std::move(answer));
+      start = end + 1;
+    }
+  }
+  const ExploreResult result =
+      explore_quest(files, options, explore, key_material(*environment), std::cerr);
+  if (!result.loaded) return 1;
+
+  std::string error;
+  if (!result.problems.empty() && !make_folder(explore.out_dir, &error)) return usage_error(error);
+  bool failed = !result.problems.empty();
+  int number = 0;
+  static constexpr const char* kKind[] = {"тупик", "ошибка", "предел шагов"};
+  for (const ExploreProblem& p : result.problems) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%03d.keys", ++number);
+    const std::string path = explore.out_dir + "/" + name;
+    FileResult written;
+    if (!files.replace_file(path, key_script(p.seed, p.keys), &written)) {
+      std::fprintf(stderr, "zok_dos: %s: %s\n", path.c_str(), written.message.c_str());
+      failed = true;
+    }
+    std::printf("%s: %s: %s (--seed=%u, клавиш: %zu)\n", path.c_str(), kKind[static_cast<int>(p.kind)],
+                p.text.c_str(), p.seed, p.keys.size());
+  }
+  size_t unreached = 0;
+  for (const ExploreResult::Place& place : result.locations) {
+    if (place.reached) continue;
+    ++unreached;
+    std::printf("%s:%u: локация «%s» не достигнута\n", place.file.c_str(), place.line,
+                place.label.c_str());
+  }
+  for (const ExploreEnding& e : result.endings) {
+    std::printf("конец игры: %s (--seed=%u, клавиш: %zu)\n", e.text.c_str(), e.seed, e.keys.size());
+  }
+  if (result.complete && unreached > 0) failed = true;
+  std::printf("\n  states    %llu\n  games     %llu\n  depth     %u\n  time      %.1f s\n"
+              "  rate      %.0f states/s\n  bound     %s\n  reached   %zu of %zu locations\n"
+              "  endings   %zu\n  problems  %zu\n",
+              static_cast<unsigned long long>(result.states),
+              static_cast<unsigned long long>(result.runs), result.depth, result.seconds,
+              result.seconds > 0 ? static_cast<double>(result.states) / result.seconds : 0.0,
+              result.complete ? "none: every state was played" : result.bound.c_str(),
+              result.locations.size() - unreached, result.locations.size(), result.endings.size(),
+              result.problems.size());
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}
+
 // Start-up with the long options taken out, then the game loop.
 int start_up(Run& run, int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -186,6 +322,8 @@ int start_up(Run& run, int argc, char** argv) {
   }
   if (long_options.pack_form) return pack(dos_arguments, long_options, files);
   if (long_options.check) return check(dos_arguments, files);
+  if (long_options.map_path) return draw_map(dos_arguments, *long_options.map_path, files);
+  if (long_options.explore) return explore(dos_arguments, long_options, files);
 
   RunOptions options;
   const uint64_t step_limit = long_options.step_limit.value_or(kDefaultStepLimit);

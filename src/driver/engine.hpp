@@ -42,6 +42,9 @@ class Engine {
   // The variables as the last game left them (for tests: a game that ends because the
   // keyboard has gone keeps them).
   const VariableStore& store() const { return store_; }
+  // The pending returns and the location index (for the explorer's states).
+  const CallStack& calls() const { return calls_; }
+  const LocationTable& locations() const { return locations_; }
 
  private:
   bool start_game(bool first);

@@ -35,6 +35,7 @@ class CallStack {
   void clear_frames() { frames_.clear(); }
   bool is_empty() const { return frames_.empty(); }
   size_t depth() const { return frames_.size(); }
+  const std::vector<CallFrame>& frames() const { return frames_; }  // newest last
 
  private:
   std::vector<CallFrame> frames_;  // newest last; no depth limit but memory

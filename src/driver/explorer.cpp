@@ -1,0 +1,444 @@
+#include "driver/explorer.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <unordered_set>
+
+#include "check/quest_map.hpp"
+#include "driver/engine.hpp"
+#include "platform/cp866.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/keys.hpp"
+
+namespace zok {
+
+namespace {
+
+// Reads through the machine's files; writes nothing (a saved game or a log of an
+// explored game goes nowhere), and says it succeeded.
+class ReadOnlyFiles : public FileSystem {
+ public:
+  explicit ReadOnlyFiles(FileSystem& files) : files_(files) {}
+  std::optional<std::string> read_file(const std::string& path, FileResult* result,
+                                       size_t max_size) override {
+    return files_.read_file(path, result, max_size);
+  }
+  std::unique_ptr<OutputFile> create(const std::string&, CreateMode, FileResult*) override {
+    return std::make_unique<NullFile>();
+  }
+  bool replace_file(const std::string&, std::string_view, FileResult*) override { return true; }
+  bool same_file(const std::string& a, const std::string& b) override { return files_.same_file(a, b); }
+  std::vector<std::string> list_dir(const std::string& dir) override { return files_.list_dir(dir); }
+
+ private:
+  class NullFile : public OutputFile {
+   public:
+    bool write(std::string_view) override { return true; }
+    bool close() override { return true; }
+  };
+  FileSystem& files_;
+};
+
+// Where a replayed game stopped: at the first key read past its keys.
+struct Stop {
+  bool reached = false;     // a key was wanted past the keys given
+  WaitKind kind = WaitKind::Menu;
+  std::vector<std::string> captions;  // the menu's buttons (CP866)
+  std::vector<bool> phantom;
+  size_t highlighted = 0;
+  uint64_t state = 0;       // the state's fingerprint
+  std::string last_line;    // the last line on the screen (CP866)
+  bool step_limit = false;
+};
+
+// Visit counts above this one are the same state: a location's first visit and a
+// later one differ, as quests tell them apart (count_X = 1); the third visit is as
+// the second.
+constexpr double kCounterCap = 2;
+
+uint64_t fnv(uint64_t h, std::string_view bytes) {
+  for (char c : bytes) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+std::string row_text(const ScreenRow& row) {
+  std::string s;
+  for (const Cell& c : row) s.push_back(static_cast<char>(c.ch));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The explorer's platform: feeds the keys of one path, then, at the first key wanted
+// past them, notes where the game stands and ends it (the keyboard is gone). Its
+// clock is virtual, as in scripted play; error lines are caught as the console
+// writes them (rows that scroll off, and the rows on the screen at each key read).
+class ExplorePlatform : public Platform, private ScrollObserver {
+ public:
+  ExplorePlatform(const std::vector<uint16_t>& keys, uint64_t step_limit, std::vector<bool>& visited)
+      : keys_(keys), step_limit_(step_limit), visited_(visited) {
+    screen().set_scroll_observer(this);
+  }
+
+  void attach(const Engine& engine) { engine_ = &engine; }
+  Stop stop;
+  std::set<std::string> errors;  // error lines met (CP866)
+
+  uint16_t read_key(WaitKind kind) override { return next_key(kind); }
+  std::optional<uint16_t> read_key_until(uint32_t deadline91, WaitKind kind) override {
+    // A timed menu: the time running out is a choice of its own (key 0 here).
+    const uint16_t key = next_key(kind);
+    if (key == kTimeOutKey && !closed_) {
+      clock_ = std::max<uint64_t>(clock_, uint64_t{deadline91} * 1000);
+      return std::nullopt;
+    }
+    return key;
+  }
+  bool closed() const override { return closed_; }
+  uint32_t ticks_since_midnight() override { return clock91() / 5; }
+  uint32_t clock91() override { return static_cast<uint32_t>(clock_ / 1000); }
+  void delay_ms(uint32_t ms) override { clock_ += uint64_t{ms} * 91; }
+  void wait_until(uint32_t deadline91) override {
+    clock_ = std::max<uint64_t>(clock_, uint64_t{deadline91} * 1000);
+  }
+  int64_t calendar_now() override { return 0; }
+  void present() override { note_visits(); }
+  void show_menu(std::span<const MenuButton> buttons, size_t highlighted) override {
+    captions_.clear();
+    phantom_.clear();
+    for (const MenuButton& b : buttons) {
+      captions_.emplace_back(b.caption);
+      phantom_.push_back(b.phantom);
+    }
+    highlighted_ = highlighted;
+  }
+
+  // The key that lets a timed menu's time run out.
+  static constexpr uint16_t kTimeOutKey = 0xFFFF;
+
+ protected:
+  void write_error_output(std::string_view) override {}
+  bool count_steps() override {
+    if (closed_) return false;
+    steps_ += 1000;
+    if (step_limit_ != 0 && steps_ > step_limit_) {
+      stop.step_limit = true;
+      stop.reached = true;
+      closed_ = true;
+      return false;
+    }
+    step_allowance_ = 1000;
+    return true;
+  }
+
+ private:
+  void row_scrolled_off(const ScreenRow& row) override { look_for_error(row); }
+  void look_for_error(const ScreenRow& row) {
+    static const std::string prefix = utf8_to_cp866("  Ошибка ");
+    const std::string text = row_text(row);
+    if (text.starts_with(prefix)) errors.insert(text.substr(2));
+  }
+  void note_visits() {
+    if (engine_ == nullptr) return;
+    const LocationTable& locations = engine_->locations();
+    if (visited_.size() < locations.count()) visited_.resize(locations.count(), false);
+    // The common location counts no visits: it has run once a button was chosen.
+    const uint32_t common = engine_->store().common_location();
+    if (common < locations.count() && chose_button_) visited_[common] = true;
+    for (uint32_t i = 0; i < locations.count(); ++i) {
+      if (visited_[i]) continue;
+      const Variable* counter = engine_->store().visit_counter(i);
+      if (counter != nullptr && counter->value > 0) visited_[i] = true;
+    }
+  }
+  uint16_t next_key(WaitKind kind) {
+    note_visits();
+    for (int r = 1; r <= kScreenRows; ++r) look_for_error(screen().row_cells(r));
+    if (closed_) return 0;
+    steps_ = 0;
+    step_allowance_ = 0;
+    if (at_ < keys_.size()) {
+      if (kind == WaitKind::Menu || kind == WaitKind::TimedMenu) chose_button_ = true;
+      captions_.clear();
+      phantom_.clear();
+      return keys_[at_++];
+    }
+    // Past the keys: where the game stands.
+    stop.reached = true;
+    stop.kind = kind;
+    stop.captions = captions_;
+    stop.phantom = phantom_;
+    stop.highlighted = highlighted_;
+    // The last line shown; after a game, the last one above the question.
+    bool skip = kind == WaitKind::Question;
+    for (int r = kScreenRows; r >= 1; --r) {
+      std::string text = row_text(screen().row_cells(r));
+      if (text.empty()) continue;
+      if (skip) {
+        skip = false;
+        continue;
+      }
+      stop.last_line = std::move(text);
+      break;
+    }
+    stop.state = fingerprint(kind);
+    closed_ = true;
+    return 0;
+  }
+  // The state as the game can tell it: every variable, string, item and visit counter
+  // in the store, the call stack, the kind of wait and its menu.
+  uint64_t fingerprint(WaitKind kind) const {
+    uint64_t h = 0xCBF29CE484222325ull;
+    const char k = static_cast<char>(kind);
+    h = fnv(h, std::string_view(&k, 1));
+    if (engine_ != nullptr) {
+      for (const Variable* v = engine_->store().first(); v != nullptr; v = v->next) {
+        h = fnv(h, v->name);
+        char buffer[48];
+        // A visit counter counts up to kCounterCap here: a loop of locations that adds
+        // visits and nothing else is played round once or twice, not forever.
+        double value = v->value;
+        if (v->kind == VariableKind::VisitCounter && value > kCounterCap) value = kCounterCap;
+        const int n = std::snprintf(buffer, sizeof buffer, "|%d|%.17g|", v->is_item ? 1 : 0, value);
+        h = fnv(h, std::string_view(buffer, static_cast<size_t>(n)));
+        h = fnv(h, v->text.get());
+        h = fnv(h, "\n");
+      }
+      for (const CallFrame& f : engine_->calls().frames()) {
+        char buffer[48];
+        const int n = std::snprintf(buffer, sizeof buffer, "%u:%u:%d;", f.location, f.offset,
+                                    f.new_entry ? 1 : 0);
+        h = fnv(h, std::string_view(buffer, static_cast<size_t>(n)));
+      }
+    }
+    for (size_t i = 0; i < captions_.size(); ++i) {
+      h = fnv(h, captions_[i]);
+      h = fnv(h, phantom_[i] ? "\1" : "\2");
+    }
+    return h;
+  }
+
+  const std::vector<uint16_t>& keys_;
+  size_t at_ = 0;
+  uint64_t step_limit_;
+  uint64_t steps_ = 0;
+  uint64_t clock_ = 0;
+  bool closed_ = false;
+  bool chose_button_ = false;  // a key was given at a menu (approximately: a button chosen)
+  const Engine* engine_ = nullptr;
+  std::vector<bool>& visited_;
+  std::vector<std::string> captions_;
+  std::vector<bool> phantom_;
+  size_t highlighted_ = 0;
+};
+
+// The keys that choose button k of a menu whose highlight is on button h: its digit
+// for the first nine, otherwise the arrow down from the highlight and Enter.
+std::vector<uint16_t> keys_for_button(size_t k, size_t h) {
+  if (k < 9) return {*key_for_char(static_cast<char32_t>('1' + k))};
+  std::vector<uint16_t> keys;
+  if (h > k || h == SIZE_MAX) h = 0;
+  // From the top: Home, then down.
+  keys.push_back(key::kHome);
+  for (size_t i = 0; i < k; ++i) keys.push_back(key::kDown);
+  keys.push_back(key::kEnter);
+  return keys;
+}
+
+// A path: the choice that led from its parent's state.
+struct Path {
+  int64_t parent = -1;
+  uint32_t seed = 0;
+  uint32_t depth = 0;
+  std::vector<uint16_t> keys;  // this step's keys
+};
+
+std::vector<uint16_t> whole_keys(const std::vector<Path>& paths, int64_t index) {
+  std::vector<std::vector<uint16_t>*> steps;
+  std::vector<uint16_t> keys;
+  std::vector<int64_t> chain;
+  for (int64_t i = index; i >= 0; i = paths[i].parent) chain.push_back(i);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const std::vector<uint16_t>& step = paths[*it].keys;
+    keys.insert(keys.end(), step.begin(), step.end());
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::string key_script(uint32_t seed, const std::vector<uint16_t>& keys) {
+  std::string out = "# seed " + std::to_string(seed) + "\n";
+  for (uint16_t k : keys) out += script_item_for(k) + "\n";
+  return out;
+}
+
+ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
+                            const ExploreOptions& explore, std::string_view key_material,
+                            std::ostream& progress) {
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  ExploreResult result;
+  ReadOnlyFiles quiet_files(files);
+
+  const QuestMap map = read_quest_map(options.paths.quest_path, options.source, files, key_material);
+  for (uint32_t i = 0; i < map.location_count; ++i) {
+    result.locations.push_back({map.nodes[i].label, map.nodes[i].file, map.nodes[i].line, false});
+  }
+  std::vector<bool> visited;
+
+  std::vector<Path> paths;
+  std::deque<int64_t> queue;
+  for (uint32_t s = 0; s < std::max<uint32_t>(explore.seeds, 1); ++s) {
+    paths.push_back({-1, explore.seed + s, 0, {}});
+    queue.push_back(static_cast<int64_t>(paths.size()) - 1);
+  }
+  std::unordered_set<uint64_t> seen;
+  std::set<std::string> errors_reported;
+  std::set<std::string> endings_seen;
+  std::set<std::string> dead_ends_seen;
+  bool step_limit_reported = false;
+  RunOptions run_options = options;
+  run_options.play.write_log = false;
+  auto last_progress = started;
+
+  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+  while (!queue.empty()) {
+    if (elapsed() > explore.seconds) {
+      result.bound = "time";
+      break;
+    }
+    if (result.states >= explore.max_states) {
+      result.bound = "states";
+      break;
+    }
+    const int64_t index = queue.front();
+    queue.pop_front();
+    const Path path = paths[index];
+    const std::vector<uint16_t> keys = whole_keys(paths, index);
+    ExplorePlatform platform(keys, explore.step_limit, visited);
+    {
+      Engine engine(platform, quiet_files, run_options, path.seed, key_material);
+      platform.attach(engine);
+      const int status = engine.run_games();
+      ++result.runs;
+      if (status == 1 && !platform.stop.reached && result.runs == 1) return result;  // not loaded
+    }
+    result.loaded = true;
+    for (const std::string& e : platform.errors) {
+      if (errors_reported.insert(e).second) {
+        result.problems.push_back({ProblemKind::ErrorLine, cp866_to_utf8(e), path.seed, keys});
+      }
+    }
+    const Stop& stop = platform.stop;
+    if (!stop.reached) continue;
+    if (stop.step_limit) {
+      if (!step_limit_reported) {
+        step_limit_reported = true;
+        result.problems.push_back({ProblemKind::StepLimit,
+                                   "больше " + std::to_string(explore.step_limit) +
+                                       " операторов без чтения клавиши: петля без выхода?",
+                                   path.seed, keys});
+      }
+      continue;
+    }
+    if (stop.kind == WaitKind::Question) {
+      if (endings_seen.insert(stop.last_line).second) {
+        result.endings.push_back({cp866_to_utf8(stop.last_line), path.seed, keys});
+      }
+      continue;
+    }
+    if (!seen.insert(stop.state).second) continue;
+    ++result.states;
+    result.depth = std::max(result.depth, path.depth);
+    if (explore.progress && Clock::now() - last_progress > std::chrono::milliseconds(250)) {
+      last_progress = Clock::now();
+      const double t = elapsed();
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "\rexplore: %llu states, depth %u, %.0f states/s, %.0f s left   ",
+                    static_cast<unsigned long long>(result.states), result.depth,
+                    t > 0 ? static_cast<double>(result.states) / t : 0.0,
+                    std::max(0.0, explore.seconds - t));
+      progress << line << std::flush;
+    }
+    // The choices the wait offers.
+    std::vector<std::vector<uint16_t>> choices;
+    switch (stop.kind) {
+      case WaitKind::Menu:
+      case WaitKind::TimedMenu: {
+        bool any = false;
+        for (size_t k = 0; k < stop.captions.size(); ++k) {
+          if (stop.phantom[k]) continue;
+          any = true;
+          choices.push_back(keys_for_button(k, stop.highlighted));
+        }
+        if (stop.kind == WaitKind::TimedMenu) {
+          choices.push_back({ExplorePlatform::kTimeOutKey});
+          any = true;
+        }
+        if (!any && dead_ends_seen.insert(stop.last_line).second) {
+          std::string buttons;
+          for (const std::string& c : stop.captions) {
+            buttons += (buttons.empty() ? "«" : ", «") + cp866_to_utf8(c) + "»";
+          }
+          result.problems.push_back(
+              {ProblemKind::DeadEnd,
+               "в меню нет кнопки, которую можно выбрать (кнопки без меток: " + buttons + ")",
+               path.seed, keys});
+        }
+        choices.push_back({*key_for_char('i')});
+        choices.push_back({*key_for_char('u')});
+        break;
+      }
+      case WaitKind::Input:
+        for (const std::string& answer : explore.answers) {
+          std::vector<uint16_t> typed;
+          size_t pos = 0;
+          bool ok = true;
+          while (pos < answer.size()) {
+            auto ch = decode_utf8(answer, pos);
+            auto key = ch ? key_for_char(*ch) : std::nullopt;
+            if (!key) {
+              ok = false;
+              break;
+            }
+            typed.push_back(*key);
+          }
+          if (!ok) continue;
+          typed.push_back(key::kEnter);
+          choices.push_back(std::move(typed));
+        }
+        choices.push_back({key::kEnter});
+        break;
+      default:
+        choices.push_back({key::kEnter});
+        break;
+    }
+    if (path.depth >= explore.max_depth) {
+      if (result.bound.empty()) result.bound = "depth";
+      continue;
+    }
+    for (std::vector<uint16_t>& c : choices) {
+      paths.push_back({index, path.seed, path.depth + 1, std::move(c)});
+      queue.push_back(static_cast<int64_t>(paths.size()) - 1);
+    }
+  }
+  if (!queue.empty() && result.bound.empty()) result.bound = "time";
+  result.complete = result.bound.empty();
+  if (explore.progress) progress << "\r" << std::string(70, ' ') << "\r" << std::flush;
+  for (size_t i = 0; i < result.locations.size() && i < visited.size(); ++i) {
+    result.locations[i].reached = visited[i];
+  }
+  result.seconds = elapsed();
+  return result;
+}
+
+}  // namespace zok

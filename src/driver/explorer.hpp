@@ -1,0 +1,76 @@
+#pragma once
+// The explorer: the program plays a quest by itself through every choice it offers —
+// each button, the inventory, each item action, the input answers the author lists,
+// the random draws of a range of seeds — on a platform of its own behind the real
+// engine, so that what it meets is what a player would meet. Each state (the
+// variables, strings, items, visit counters, the call stack and the menu waiting) is
+// played on once; every problem found comes with the shortest key script that leads
+// to it.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "options/run_options.hpp"
+#include "platform/platform.hpp"
+
+namespace zok {
+
+struct ExploreOptions {
+  uint32_t seed = 1;         // the first seed of the range
+  uint32_t seeds = 1;        // how many seeds, each explored from the start
+  uint64_t max_states = 20000;
+  uint32_t max_depth = 60;   // the most choices from the start of a game
+  uint32_t seconds = 60;     // the time bound
+  uint64_t step_limit = 1000000;  // statements between two key reads
+  std::vector<std::string> answers;  // what `input` is answered (UTF-8); "" always tried
+  std::string out_dir = "explore";   // where NNN.keys go
+  bool progress = false;     // a progress line on the error output
+};
+
+enum class ProblemKind : uint8_t { DeadEnd, ErrorLine, StepLimit };
+
+struct ExploreProblem {
+  ProblemKind kind = ProblemKind::DeadEnd;
+  std::string text;          // UTF-8
+  uint32_t seed = 0;
+  std::vector<uint16_t> keys;  // the shortest key script found that leads there
+};
+
+struct ExploreEnding {
+  std::string text;  // the last line the game showed (UTF-8)
+  uint32_t seed = 0;
+  std::vector<uint16_t> keys;
+};
+
+struct ExploreResult {
+  bool loaded = false;
+  uint64_t states = 0;       // distinct states played on
+  uint64_t runs = 0;         // games replayed
+  uint32_t depth = 0;        // the deepest state
+  bool complete = false;     // every state within the bounds was played
+  std::string bound;         // which bound stopped it, when not complete
+  double seconds = 0;
+  std::vector<ExploreProblem> problems;
+  std::vector<ExploreEnding> endings;
+  // Each location's label, file and line, and whether play reached it.
+  struct Place {
+    std::string label;
+    std::string file;
+    uint32_t line = 0;
+    bool reached = false;
+  };
+  std::vector<Place> locations;
+};
+
+// Explores the quest options.paths.quest_path. `files` reads it; nothing the game
+// writes (saved games, logs) reaches a file. `progress` receives the progress line.
+ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
+                            const ExploreOptions& explore, std::string_view key_material,
+                            std::ostream& progress);
+
+// The key script of a problem: "# seed N", then one item a line.
+std::string key_script(uint32_t seed, const std::vector<uint16_t>& keys);
+
+}  // namespace zok

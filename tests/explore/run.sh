@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# --explore on small quests, each with one thing to find: a dead end (a menu whose
+# buttons lead nowhere), an ending nothing leads to, an error on a path behind an
+# item action, an error behind a random draw (found over a range of seeds), an
+# endless loop (the step limit), a place only an input answer of --answers opens. Each
+# is found and reported; each key script written replays, with --keys and its seed,
+# to the problem on the screen; two runs report the same.
+#   run.sh ZOK_DOS
+set -u
+prog=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# explore NAME EXPECTED-STATUS ARGS...: explores NAME.qst in a folder of its own.
+explore() {
+  local name=$1 want=$2
+  shift 2
+  rm -rf "$work/$name"
+  mkdir -p "$work/$name"
+  cp "$here/$name.qst" "$work/$name/"
+  (cd "$work/$name" && "$prog" --explore --explore-time=60 "$@" "$name.qst" >out.txt 2>err.txt)
+  local status=$?
+  [ "$status" -eq "$want" ] || fail "$name: exit status $status, not $want: $(cat "$work/$name/err.txt")"
+}
+
+# expect NAME TEXT: the report names TEXT.
+expect() {
+  grep -qF -- "$2" "$work/$1/out.txt" || { fail "$1: the report lacks «$2»:"; cat "$work/$1/out.txt"; }
+}
+
+# replay NAME N TEXT [STATUS]: explore/N.keys played with --keys and its seed shows
+# TEXT (and ends with STATUS, 0 by default).
+replay() {
+  local name=$1 keys=$work/$1/explore/$2.keys want=${4:-0}
+  [ -f "$keys" ] || { fail "$name: no $2.keys"; return; }
+  local seed
+  seed=$(sed -n '1s/^# seed //p' "$keys")
+  (cd "$work/$name" && "$prog" --keys="$keys" --seed="$seed" --step-limit=10000 "$name.qst" >replay.txt 2>&1)
+  local status=$?
+  [ "$status" -eq "$want" ] || fail "$name: $2.keys replays with exit status $status, not $want"
+  grep -qF -- "$3" "$work/$name/replay.txt" || { fail "$name: $2.keys does not lead to «$3»:"; cat "$work/$name/replay.txt"; }
+}
+
+explore dead_end 1
+expect dead_end "explore/001.keys: тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Через мост»)"
+replay dead_end 001 "Лес. Дороги дальше нет: мост смыло."
+
+explore unreachable_ending 1
+expect unreachable_ending "unreachable_ending.qst:9: локация «свобода» не достигнута"
+expect unreachable_ending "bound     none: every state was played"
+[ ! -d "$work/unreachable_ending/explore" ] || fail "unreachable_ending: key scripts for no problem"
+
+explore item_error 1
+expect item_error "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+replay item_error 001 "Ты бьёшь ломом по стене."
+replay item_error 001 "Ошибка : слишком мало параметров"
+
+# One seed may not throw a four soon; eight do.
+explore random_draw 1 --seed=1 --explore-seeds=8
+expect random_draw "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+replay random_draw 001 "Выпала четвёрка."
+replay random_draw 001 "Ошибка : слишком мало параметров"
+
+explore endless_loop 1 --step-limit=10000
+expect endless_loop "explore/001.keys: предел шагов: больше 10000 операторов"
+replay endless_loop 001 "Две двери." 3
+
+explore input_answers 1
+expect input_answers "input_answers.qst:9: локация «клад» не достигнута"
+printf 'нет\r\nсезам\r\n' >"$work/answers.txt"
+explore input_answers 1 --answers="$work/answers.txt"
+expect input_answers "тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Взять»)"
+replay input_answers 001 "Клад найден."
+
+# Deterministic: the same report again (but for the time it took).
+cp "$work/random_draw/out.txt" "$work/first.txt"
+explore random_draw 1 --seed=1 --explore-seeds=8
+if ! diff <(grep -v -e '^  time' -e '^  rate' "$work/first.txt") \
+          <(grep -v -e '^  time' -e '^  rate' "$work/random_draw/out.txt") >/dev/null; then
+  fail "random_draw: two runs report differently"
+fi
+
+[ "$failed" -eq 0 ] && echo "explore: all passed"
+exit "$failed"
