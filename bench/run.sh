@@ -9,10 +9,11 @@
 # bytes, and --check of that quest beside its first screen; lines of many thousand ifs
 # played and checked at three lengths; what reaching the loader's limits costs (a file
 # that includes itself twice, 50 MB of line feeds, a saved game of 3 GB, a file of
-# /proc). Last, the goals: the first screen at most
-# iconv's time with a peak of at most 1.5 times the quest's text, --check at most twice
-# the first screen, the time per if of a long line the same at each length (within 2x),
-# the loop within 3 times Lua's time.
+# /proc); the explorer's states per second on the bundled quest and on a generated
+# quest of 500 locations, with its peak memory under its state bound. Last, the goals:
+# the first screen at most iconv's time with a peak of at most 1.5 times the quest's
+# text, --check at most twice the first screen, the time per if of a long line the same
+# at each length (within 2x), the loop within 3 times Lua's time.
 # Usage: bench/run.sh BUILD_DIR [benchmark options]   (make bench passes build/bench)
 # ZOK_BENCH_ROUNDS (3): runs of each quest, the best counts. ZOK_LOOP_COUNT
 # (10000000): the counting loop's count.
@@ -315,6 +316,37 @@ done
 # The loop runs three statements a round: the increment, the if and the goto.
 awk -v n="$count" -v t="${results[loop.cpu]}" \
   'BEGIN { if (t > 0) printf "  statement throughput of the loop: %.1f million statements per cpu second\n", 3 * n / t / 1e6 }'
+
+# ---- The explorer ----
+# --explore on the bundled quest, and on a generated quest of 500 locations with
+# variables (two buttons each, a counter that wraps at 5 and a flag), bounded by
+# --explore-states: the states explored per second, and the peak memory, which the
+# bound keeps from growing with the quest's states.
+explore_dir="$data/explore"
+mkdir -p "$explore_dir"
+cp "$(dirname "$0")/../examples/quest.qst" "$explore_dir/bundled.qst"
+{
+  for ((i = 0; i < 500; i++)); do
+    printf ':loc%d\r\nc = c + 1\r\nif c >= 5 then c = 0\r\n' "$i"
+    printf 'if c = %d then f%d = 1\r\npln Location %d, c = #c$\r\n' "$((i % 5))" "$((i % 7))" "$i"
+    printf 'btn loc%d, Next\r\nbtn loc%d, Jump\r\nend\r\n' "$(((i + 1) % 500))" "$(((i * 7 + 3) % 500))"
+  done
+} >"$explore_dir/gen500.qst"
+echo
+echo "Explorer: zok_dos --explore, states explored per second (each replayed from the start):"
+printf "  %-44s %8s %8s %10s %9s %9s\n" "quest" "states" "depth" "states/s" "wall" "peak MB"
+for spec in "bundled.qst --explore-time=20" "gen500.qst --explore-states=2000 --explore-time=120"; do
+  read -r q opts <<<"$spec"
+  # shellcheck disable=SC2086
+  line=$(cd "$explore_dir" && "$measure" "$explore_dir/out.txt" "$zok" --explore $opts "$q" || true)
+  states=$(sed -n 's/^  states *//p' "$explore_dir/out.txt")
+  depth=$(sed -n 's/^  depth *//p' "$explore_dir/out.txt")
+  rate=$(sed -n 's/^  rate *\([0-9.]*\).*/\1/p' "$explore_dir/out.txt")
+  bound=$(sed -n 's/^  bound *//p' "$explore_dir/out.txt")
+  printf "  %-44s %8s %8s %10s %9s %9.1f\n" "$q $opts" "$states" "$depth" "$rate" \
+    "$(value wall_s "$line")" "$(awk -v k="$(value peak_kb "$line")" 'BEGIN { print k / 1024 }')"
+  echo "    stopped by: $bound"
+done
 
 # The web build (make web: build/web) plays the counting loop under Node, the same
 # way, in turns with the native program, seven times each: the whole Node process

@@ -153,6 +153,20 @@ const LongOption kLongOptionTable[] = {
        if (complaint.empty()) o.explore_seeds = static_cast<uint32_t>(n);
        return complaint;
      }},
+    {"explore-ignore", "NAMES",
+     "with --explore: the variables, separated by commas, that\n"
+     "are left out of the state (a move counter only shown)",
+     [](std::string_view v, LongOptions& o) {
+       o.explore_ignore.clear();
+       size_t start = 0;
+       while (start <= v.size()) {
+         size_t end = v.find(',', start);
+         if (end == std::string_view::npos) end = v.size();
+         if (end > start) o.explore_ignore.emplace_back(v.substr(start, end - start));
+         start = end + 1;
+       }
+       return std::string();
+     }},
     {"help", "", "this text",
      [](std::string_view, LongOptions& o) {
        o.help = true;
@@ -241,7 +255,8 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if ((o.answers_path || o.explore_states || o.explore_depth || o.explore_time || o.explore_seeds) &&
+  if ((o.answers_path || o.explore_states || o.explore_depth || o.explore_time || o.explore_seeds ||
+       !o.explore_ignore.empty()) &&
       !o.explore) {
     *error = "--answers and --explore-... are for --explore";
     return std::nullopt;

@@ -37,6 +37,7 @@ struct LongOptions {
   std::optional<uint32_t> explore_depth;   // --explore-depth=N
   std::optional<uint32_t> explore_time;    // --explore-time=SECONDS
   std::optional<uint32_t> explore_seeds;   // --explore-seeds=N
+  std::vector<std::string> explore_ignore; // --explore-ignore=NAME,...: UTF-8
   bool help = false;                       // --help
   bool version = false;                    // --version
 };

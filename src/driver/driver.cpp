@@ -235,6 +235,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
   if (long_options.explore_depth) explore.max_depth = *long_options.explore_depth;
   if (long_options.explore_time) explore.seconds = *long_options.explore_time;
   if (long_options.step_limit) explore.step_limit = *long_options.step_limit;
+  for (const std::string& name : long_options.explore_ignore) explore.ignore.push_back(utf8_to_cp866(name));
   explore.progress = ::isatty(2) != 0;
   if (long_options.answers_path) {
     FileResult result;

@@ -11,6 +11,7 @@
 
 #include "check/quest_map.hpp"
 #include "driver/engine.hpp"
+#include "lexicon/fold.hpp"
 #include "platform/cp866.hpp"
 #include "platform/key_codes.hpp"
 #include "platform/keys.hpp"
@@ -82,8 +83,9 @@ std::string row_text(const ScreenRow& row) {
 // writes them (rows that scroll off, and the rows on the screen at each key read).
 class ExplorePlatform : public Platform, private ScrollObserver {
  public:
-  ExplorePlatform(const std::vector<uint16_t>& keys, uint64_t step_limit, std::vector<bool>& visited)
-      : keys_(keys), step_limit_(step_limit), visited_(visited) {
+  ExplorePlatform(const std::vector<uint16_t>& keys, uint64_t step_limit,
+                  const std::vector<std::string>& ignore, std::vector<bool>& visited)
+      : keys_(keys), step_limit_(step_limit), ignore_(ignore), visited_(visited) {
     screen().set_scroll_observer(this);
   }
 
@@ -200,6 +202,9 @@ class ExplorePlatform : public Platform, private ScrollObserver {
     h = fnv(h, std::string_view(&k, 1));
     if (engine_ != nullptr) {
       for (const Variable* v = engine_->store().first(); v != nullptr; v = v->next) {
+        bool ignored = false;
+        for (const std::string& name : ignore_) ignored = ignored || compare_nocase(name, v->name) == 0;
+        if (ignored) continue;
         h = fnv(h, v->name);
         char buffer[48];
         // A visit counter counts up to kCounterCap here: a loop of locations that adds
@@ -228,6 +233,7 @@ class ExplorePlatform : public Platform, private ScrollObserver {
   const std::vector<uint16_t>& keys_;
   size_t at_ = 0;
   uint64_t step_limit_;
+  const std::vector<std::string>& ignore_;
   uint64_t steps_ = 0;
   uint64_t clock_ = 0;
   bool closed_ = false;
@@ -323,7 +329,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     queue.pop_front();
     const Path path = paths[index];
     const std::vector<uint16_t> keys = whole_keys(paths, index);
-    ExplorePlatform platform(keys, explore.step_limit, visited);
+    ExplorePlatform platform(keys, explore.step_limit, explore.ignore, visited);
     {
       Engine engine(platform, quiet_files, run_options, path.seed, key_material);
       platform.attach(engine);

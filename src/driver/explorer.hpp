@@ -25,6 +25,9 @@ struct ExploreOptions {
   uint32_t seconds = 60;     // the time bound
   uint64_t step_limit = 1000000;  // statements between two key reads
   std::vector<std::string> answers;  // what `input` is answered (UTF-8); "" always tried
+  // Variables left out of the state (CP866, any case): a move counter that is only
+  // shown makes every move a new state otherwise.
+  std::vector<std::string> ignore;
   std::string out_dir = "explore";   // where NNN.keys go
   bool progress = false;     // a progress line on the error output
 };
