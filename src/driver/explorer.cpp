@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,29 +21,54 @@ namespace zok {
 
 namespace {
 
-// Reads through the machine's files; writes nothing (a saved game or a log of an
-// explored game goes nowhere), and says it succeeded.
-class ReadOnlyFiles : public FileSystem {
+// The machine's files for reading, with what one explored game writes (a saved game,
+// a log) kept in memory over them: the game reads back what it wrote, as it would on
+// disk, and nothing reaches the disk. One for each game.
+class OverlayFiles : public FileSystem {
  public:
-  explicit ReadOnlyFiles(FileSystem& files) : files_(files) {}
+  explicit OverlayFiles(FileSystem& files) : files_(files) {}
   std::optional<std::string> read_file(const std::string& path, FileResult* result,
                                        size_t max_size) override {
-    return files_.read_file(path, result, max_size);
+    auto it = written_.find(path);
+    if (it == written_.end()) return files_.read_file(path, result, max_size);
+    if (it->second.size() > max_size) {
+      *result = {FileStatus::TooLarge, "File too large"};
+      return std::nullopt;
+    }
+    *result = {};
+    return it->second;
   }
-  std::unique_ptr<OutputFile> create(const std::string&, CreateMode, FileResult*) override {
-    return std::make_unique<NullFile>();
+  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
+                                     FileResult* result) override {
+    if (mode == CreateMode::Exclusive && written_.contains(path)) {
+      *result = {FileStatus::Exists, "File exists"};
+      return nullptr;
+    }
+    written_[path].clear();
+    return std::make_unique<MemoryFile>(written_[path]);
   }
-  bool replace_file(const std::string&, std::string_view, FileResult*) override { return true; }
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult*) override {
+    written_[path] = std::string(bytes);
+    return true;
+  }
   bool same_file(const std::string& a, const std::string& b) override { return files_.same_file(a, b); }
   std::vector<std::string> list_dir(const std::string& dir) override { return files_.list_dir(dir); }
 
  private:
-  class NullFile : public OutputFile {
+  class MemoryFile : public OutputFile {
    public:
-    bool write(std::string_view) override { return true; }
+    explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
+    bool write(std::string_view bytes) override {
+      bytes_.append(bytes);
+      return true;
+    }
     bool close() override { return true; }
+
+   private:
+    std::string& bytes_;
   };
   FileSystem& files_;
+  std::map<std::string, std::string> written_;
 };
 
 // Where a replayed game stopped: at the first key read past its keys.
@@ -292,7 +318,6 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
   ExploreResult result;
-  ReadOnlyFiles quiet_files(files);
 
   const QuestMap map = read_quest_map(options.paths.quest_path, options.source, files, key_material);
   for (uint32_t i = 0; i < map.location_count; ++i) {
@@ -331,7 +356,8 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     const std::vector<uint16_t> keys = whole_keys(paths, index);
     ExplorePlatform platform(keys, explore.step_limit, explore.ignore, visited);
     {
-      Engine engine(platform, quiet_files, run_options, path.seed, key_material);
+      OverlayFiles game_files(files);
+      Engine engine(platform, game_files, run_options, path.seed, key_material);
       platform.attach(engine);
       const int status = engine.run_games();
       ++result.runs;

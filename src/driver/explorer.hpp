@@ -67,8 +67,8 @@ struct ExploreResult {
   std::vector<Place> locations;
 };
 
-// Explores the quest options.paths.quest_path. `files` reads it; nothing the game
-// writes (saved games, logs) reaches a file. `progress` receives the progress line.
+// Explores the quest options.paths.quest_path. `files` reads it; what a game writes
+// (saved games, logs) it reads back from memory, and nothing reaches a file. `progress` receives the progress line.
 ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
                             const ExploreOptions& explore, std::string_view key_material,
                             std::ostream& progress);

@@ -4,7 +4,8 @@
 # item action, an error behind a random draw (found over a range of seeds), an
 # endless loop (the step limit), a place only an input answer of --answers opens. Each
 # is found and reported; each key script written replays, with --keys and its seed,
-# to the problem on the screen; two runs report the same.
+# to the problem on the screen; two runs report the same. Then every quest of the
+# project, explored a little way, with each key script written replayed.
 #   run.sh ZOK_DOS
 set -u
 prog=$(realpath "$1")
@@ -82,6 +83,45 @@ if ! diff <(grep -v -e '^  time' -e '^  rate' "$work/first.txt") \
           <(grep -v -e '^  time' -e '^  rate' "$work/random_draw/out.txt") >/dev/null; then
   fail "random_draw: two runs report differently"
 fi
+
+# Every quest of the project (the end-to-end cases' and the bundled one), explored a
+# little way: each key script written replays, in a fresh copy of the quest's folder,
+# to the problem it was written for (the error line on the screen, the step limit's
+# exit status 3, the dead end's menu).
+root=$(cd "$here/../.." && pwd)
+corpus=0
+scripts=0
+while IFS= read -r -d '' q; do
+  dir=$(dirname "$q")
+  base=$(basename "$q")
+  rm -rf "$work/corpus"
+  cp -r "$dir" "$work/corpus"
+  (cd "$work/corpus" && timeout 120 "$prog" --explore --explore-states=40 --explore-time=5 \
+      --step-limit=100000 "$base" >out.txt 2>/dev/null)
+  [ -f "$work/corpus/out.txt" ] || continue
+  corpus=$((corpus + 1))
+  while IFS= read -r line; do
+    keys=${line%%: *}
+    rest=${line#*: }
+    kind=${rest%%: *}
+    text=${rest#*: }
+    text=${text% (--seed=*}
+    seed=$(sed -n '1s/^# seed //p' "$work/corpus/$keys")
+    rm -rf "$work/replay"
+    cp -r "$dir" "$work/replay"
+    (cd "$work/replay" && timeout 120 "$prog" --keys="$work/corpus/$keys" --seed="$seed" \
+        --step-limit=100000 "$base" >replay.txt 2>&1)
+    status=$?
+    scripts=$((scripts + 1))
+    case "$kind" in
+      "предел шагов") [ "$status" -eq 3 ] || fail "${q#"$root/"}: $keys replays with status $status, not 3" ;;
+      ошибка) grep -qF -- "$text" "$work/replay/replay.txt" ||
+          fail "${q#"$root/"}: $keys does not replay to «$text»" ;;
+      тупик) [ "$status" -eq 0 ] || fail "${q#"$root/"}: $keys replays with status $status" ;;
+    esac
+  done < <(grep '^explore/[0-9]*\.keys: ' "$work/corpus/out.txt")
+done < <(find "$root/tests/e2e" "$root/examples" -name '*.qst' -print0 | sort -z)
+echo "corpus: $corpus quests explored, $scripts key scripts replayed"
 
 [ "$failed" -eq 0 ] && echo "explore: all passed"
 exit "$failed"
