@@ -8,7 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "check/quest_map.hpp"
 #include "driver/engine.hpp"
@@ -213,6 +213,14 @@ class ExplorePlatform : public Platform, private ScrollObserver {
         skip = false;
         continue;
       }
+      // A menu's buttons are not what the location said.
+      bool button = false;
+      for (const std::string& c : captions_) {
+        const size_t first = text.find_first_not_of(' ');
+        button = button || (!c.empty() && first != std::string::npos &&
+                            std::string_view(text).substr(first).starts_with(c));
+      }
+      if (button) continue;
       stop.last_line = std::move(text);
       break;
     }
@@ -331,7 +339,15 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     paths.push_back({-1, explore.seed + s, 0, {}});
     queue.push_back(static_cast<int64_t>(paths.size()) - 1);
   }
-  std::unordered_set<uint64_t> seen;
+  // The states played on, numbered as found: the path that found each (the shortest),
+  // its last line, the states its choices lead to, and whether one of them ends the
+  // game.
+  std::unordered_map<uint64_t, uint32_t> state_number;
+  std::vector<int64_t> state_paths;
+  std::vector<std::string> state_lines;
+  std::vector<std::vector<uint32_t>> moves;
+  std::vector<bool> ends_from;
+  std::vector<int64_t> path_state;  // for each path played: the state it reached, or -1
   std::set<std::string> errors_reported;
   std::set<std::string> endings_seen;
   std::set<std::string> dead_ends_seen;
@@ -354,6 +370,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     queue.pop_front();
     const Path path = paths[index];
     const std::vector<uint16_t> keys = whole_keys(paths, index);
+    if (path_state.size() < paths.size()) path_state.resize(paths.size(), -1);
     ExplorePlatform platform(keys, explore.step_limit, explore.ignore, visited);
     {
       OverlayFiles game_files(files);
@@ -381,13 +398,24 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
       }
       continue;
     }
+    // The state this game left from: its parent's.
+    const int64_t from = path.parent >= 0 ? path_state[path.parent] : -1;
     if (stop.kind == WaitKind::Question) {
+      if (from >= 0) ends_from[from] = true;
       if (endings_seen.insert(stop.last_line).second) {
         result.endings.push_back({cp866_to_utf8(stop.last_line), path.seed, keys});
       }
       continue;
     }
-    if (!seen.insert(stop.state).second) continue;
+    auto [known, added] = state_number.emplace(stop.state, static_cast<uint32_t>(state_paths.size()));
+    if (path_state.size() < paths.size()) path_state.resize(paths.size(), -1);
+    path_state[index] = known->second;
+    if (from >= 0) moves[from].push_back(known->second);
+    if (!added) continue;
+    state_paths.push_back(index);
+    state_lines.push_back(stop.last_line);
+    moves.emplace_back();
+    ends_from.push_back(false);
     ++result.states;
     result.depth = std::max(result.depth, path.depth);
     if (explore.progress && Clock::now() - last_progress > std::chrono::milliseconds(250)) {
@@ -465,6 +493,46 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   }
   if (!queue.empty() && result.bound.empty()) result.bound = "time";
   result.complete = result.bound.empty();
+  // A loop with no way out: states from which no choice ever ends the game, in a quest
+  // that can end. Known only when every state was played; the first one found (the
+  // nearest to the start) is reported.
+  if (result.complete && !result.endings.empty()) {
+    const size_t n = state_paths.size();
+    std::vector<std::vector<uint32_t>> back(n);
+    for (uint32_t a = 0; a < n; ++a) {
+      for (uint32_t b : moves[a]) back[b].push_back(a);
+    }
+    std::vector<bool> can_end(n, false);
+    std::vector<uint32_t> work;
+    for (uint32_t a = 0; a < n; ++a) {
+      if (ends_from[a]) {
+        can_end[a] = true;
+        work.push_back(a);
+      }
+    }
+    while (!work.empty()) {
+      const uint32_t b = work.back();
+      work.pop_back();
+      for (uint32_t a : back[b]) {
+        if (!can_end[a]) {
+          can_end[a] = true;
+          work.push_back(a);
+        }
+      }
+    }
+    size_t trapped = 0;
+    for (uint32_t a = 0; a < n; ++a) trapped += can_end[a] ? 0 : 1;
+    for (uint32_t a = 0; a < n && trapped > 0; ++a) {
+      if (can_end[a]) continue;
+      const int64_t at = state_paths[a];
+      result.problems.push_back(
+          {ProblemKind::DeadEnd,
+           "петля без выхода: отсюда игру не закончить (" + cp866_to_utf8(state_lines[a]) +
+               "; таких состояний: " + std::to_string(trapped) + ")",
+           paths[at].seed, whole_keys(paths, at)});
+      break;
+    }
+  }
   if (explore.progress) progress << "\r" << std::string(70, ' ') << "\r" << std::flush;
   for (size_t i = 0; i < result.locations.size() && i < visited.size(); ++i) {
     result.locations[i].reached = visited[i];

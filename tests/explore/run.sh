@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # --explore on small quests, each with one thing to find: a dead end (a menu whose
-# buttons lead nowhere), an ending nothing leads to, an error on a path behind an
+# buttons lead nowhere), a loop with no way out, an ending nothing leads to, an error on a path behind an
 # item action, an error behind a random draw (found over a range of seeds), an
 # endless loop (the step limit), a place only an input answer of --answers opens. Each
 # is found and reported; each key script written replays, with --keys and its seed,
@@ -53,6 +53,11 @@ explore unreachable_ending 1
 expect unreachable_ending "unreachable_ending.qst:9: локация «свобода» не достигнута"
 expect unreachable_ending "bound     none: every state was played"
 [ ! -d "$work/unreachable_ending/explore" ] || fail "unreachable_ending: key scripts for no problem"
+
+explore trap 1
+expect trap "explore/001.keys: тупик: петля без выхода: отсюда игру не закончить (Яма. Стены гладкие.;"
+expect trap "конец игры: Ты выбрался."
+replay trap 001 "Яма. Стены гладкие."
 
 explore item_error 1
 expect item_error "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
