@@ -316,7 +316,9 @@ std::vector<uint16_t> whole_keys(const std::vector<Path>& paths, int64_t index) 
 
 std::string key_script(uint32_t seed, const std::vector<uint16_t>& keys) {
   std::string out = "# seed " + std::to_string(seed) + "\n";
-  for (uint16_t k : keys) out += script_item_for(k) + "\n";
+  for (uint16_t k : keys) {
+    out += (k == ExplorePlatform::kTimeOutKey ? std::string("wait") : script_item_for(k)) + "\n";
+  }
   return out;
 }
 

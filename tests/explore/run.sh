@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # --explore on small quests, each with one thing to find: a dead end (a menu whose
 # buttons lead nowhere), a loop with no way out, an ending nothing leads to, an error on a path behind an
-# item action, an error behind a random draw (found over a range of seeds), an
+# item action, an error once a timed menu's time runs out, an error behind a random draw (found over a range of seeds), an
 # endless loop (the step limit), a place only an input answer of --answers opens. Each
 # is found and reported; each key script written replays, with --keys and its seed,
 # to the problem on the screen; two runs report the same. Then every quest of the
@@ -58,6 +58,12 @@ explore trap 1
 expect trap "explore/001.keys: тупик: петля без выхода: отсюда игру не закончить (Яма. Стены гладкие.;"
 expect trap "конец игры: Ты выбрался."
 replay trap 001 "Яма. Стены гладкие."
+
+# A timed menu's time running out is a choice of its own: `wait` in the key script.
+explore timed_menu 1
+expect timed_menu "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+grep -qx wait "$work/timed_menu/explore/001.keys" || fail "timed_menu: the key script has no wait"
+replay timed_menu 001 "Мост рухнул."
 
 explore item_error 1
 expect item_error "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
