@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # --explore on small quests, each with one thing to find: a dead end (a menu whose
-# buttons lead nowhere), a loop with no way out, an ending nothing leads to, an error on a path behind an
-# item action, an error once a timed menu's time runs out, an error behind a random draw (found over a range of seeds), an
-# endless loop (the step limit), a place only an input answer of --answers opens. Each
+# buttons lead nowhere), a loop with no way out, an ending nothing leads to, an error
+# on a path behind an item action, an error once a timed menu's time runs out, an
+# error behind a random draw (found over a range of seeds), an endless loop (the step
+# limit), a place only an input answer of --answers opens. Each
 # is found and reported; each key script written replays, with --keys and its seed,
 # to the problem on the screen; two runs report the same. Then every quest of the
 # project, explored a little way, with each key script written replayed.
