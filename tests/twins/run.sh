@@ -10,11 +10,11 @@
 # byte order mark and CR LF. A case is run in each form as its folder says (args,
 # keys, setup.sh, as tests/e2e/run_all.sh runs it), its quest files (.qst, .qsv, .inc)
 # made into the form after its setup; a case that plays a quest is also checked with
-# --check. Agreement:
+# --check and drawn with --map (as DOT). Agreement:
 #  - the LF twin with the files as they are, and the two UTF-8 twins with each other:
-#    the same transcript, standard error, exit status and --check report, and the same
-#    files written (saved games and logs compared by twin_tool records, with their
-#    line ends CR LF; other files byte for byte);
+#    the same transcript, standard error, exit status, --check report and map, and
+#    the same files written (saved games and logs compared by twin_tool records, with
+#    their line ends CR LF; other files byte for byte);
 #  - each UTF-8 twin with the files as they are: the same, the records compared after
 #    decoding each in its quest's character set. Where a UTF-8 twin holds characters
 #    CP866 lacks, the player says so on the screen ("... заменены") and a
@@ -98,6 +98,8 @@ run_form() {
     if [ -n "$check_quest" ]; then
       "$prog" --check "${dos_options[@]}" "$check_quest" >check.txt 2>check_stderr.txt </dev/null
       echo $? >check_status
+      "$prog" --map=check_map.dot "${dos_options[@]}" "$check_quest" 2>/dev/null </dev/null
+      echo $? >>check_status
     fi
   )
   # The files the run wrote or changed.
@@ -115,6 +117,10 @@ compare_runs() {
   if [ -n "$check_quest" ]; then
     cmp -s "$a/check_status" "$b/check_status" && cmp -s "$a/check.txt" "$b/check.txt" ||
       { echo "--check reports differ:"; diff "$a/check.txt" "$b/check.txt" | head -20; return 1; }
+    if [ -f "$a/check_map.dot" ] || [ -f "$b/check_map.dot" ]; then
+      cmp -s "$a/check_map.dot" "$b/check_map.dot" ||
+        { echo "--map graphs differ:"; diff "$a/check_map.dot" "$b/check_map.dot" | head -20; return 1; }
+    fi
   fi
   [ "$what" = all ] || return 0
   cmp -s "$a/actual.txt" "$b/actual.txt" ||
