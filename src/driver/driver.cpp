@@ -254,6 +254,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
   }
   const ExploreResult result =
       explore_quest(files, options, explore, key_material(*environment), std::cerr);
+  for (const std::string& line : result.reports) std::fprintf(stderr, "%s\n", line.c_str());
   if (!result.loaded) return 1;
 
   std::string error;

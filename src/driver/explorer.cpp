@@ -330,6 +330,10 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   ExploreResult result;
 
   const QuestMap map = read_quest_map(options.paths.quest_path, options.source, files, key_material);
+  if (!map.loaded) {
+    result.reports = map.problems;
+    return result;
+  }
   for (uint32_t i = 0; i < map.location_count; ++i) {
     result.locations.push_back({map.nodes[i].label, map.nodes[i].file, map.nodes[i].line, false});
   }

@@ -49,6 +49,7 @@ struct ExploreEnding {
 
 struct ExploreResult {
   bool loaded = false;
+  std::vector<std::string> reports;  // why the quest could not be read (for the error output)
   uint64_t states = 0;       // distinct states played on
   uint64_t runs = 0;         // games replayed
   uint32_t depth = 0;        // the deepest state

@@ -88,6 +88,12 @@ explore input_answers 1 --answers="$work/answers.txt"
 expect input_answers "тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Взять»)"
 replay input_answers 001 "Клад найден."
 
+# A quest that cannot be read: exit status 1 and why.
+"$prog" --explore "$work/no such.qst" >/dev/null 2>"$work/err.txt"
+status=$?
+[ "$status" -eq 1 ] || fail "a missing quest explores with exit status $status, not 1"
+grep -q 'no such.qst' "$work/err.txt" || fail "a missing quest is not named: $(cat "$work/err.txt")"
+
 # Deterministic: the same report again (but for the time it took).
 cp "$work/random_draw/out.txt" "$work/first.txt"
 explore random_draw 1 --seed=1 --explore-seeds=8
