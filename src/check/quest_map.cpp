@@ -122,8 +122,7 @@ class MapReader {
   void examine(const Statement& st, ElseState state, bool main_line);
   // A way from `node` to the label `target`: an edge, or a mask for a target built
   // by #...$. Returns whether it named an existing label.
-  bool way(uint32_t node, uint32_t at, std::string_view target, MapEdgeKind kind,
-           std::string caption);
+  bool way(uint32_t node, std::string_view target, MapEdgeKind kind, std::string caption);
   void add_edge(uint32_t from, uint32_t to, MapEdgeKind kind, std::string caption) {
     if (edge_keys_.insert({from, to, kind, caption}).second) {
       edges_.push_back({from, to, kind, std::move(caption)});
@@ -347,17 +346,17 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
       if (st.record_count >= 2) {
         const std::string caption =
             st.record_count >= 3 ? shown(rest_from(st, 2), 40) : std::string();
-        way(node, st.records[1].start, record_text(st, 1), MapEdgeKind::Button, caption);
+        way(node, record_text(st, 1), MapEdgeKind::Button, caption);
       }
       break;
     case KwGoto:
       if (st.record_count >= 2 &&
-          way(node, st.records[1].start, rest_from(st, 1), MapEdgeKind::Goto, "") && unconditional) {
+          way(node, rest_from(st, 1), MapEdgeKind::Goto, "") && unconditional) {
         n.ends = true;
       }
       break;
     case KwProc:
-      if (st.record_count >= 2) way(node, st.records[1].start, rest_from(st, 1), MapEdgeKind::Proc, "");
+      if (st.record_count >= 2) way(node, rest_from(st, 1), MapEdgeKind::Proc, "");
       break;
     case KwQuit:
       n.quits = true;
@@ -384,9 +383,8 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   }
 }
 
-bool MapReader::way(uint32_t node, uint32_t at, std::string_view target, MapEdgeKind kind,
+bool MapReader::way(uint32_t node, std::string_view target, MapEdgeKind kind,
                     std::string caption) {
-  (void)at;
   if (target.find('#') != std::string_view::npos &&
       find_substitution_pair(t_, n_, st_.span.start).found) {
     dynamic_masks_.push_back(target_mask(target));

@@ -154,8 +154,8 @@ const LongOption kLongOptionTable[] = {
        return complaint;
      }},
     {"explore-ignore", "NAMES",
-     "with --explore: the variables, separated by commas, that\n"
-     "are left out of the state (a move counter only shown)",
+     "with --explore: variables, separated by commas, left\n"
+     "out of the state (a move counter only shown)",
      [](std::string_view v, LongOptions& o) {
        o.explore_ignore.clear();
        size_t start = 0;
