@@ -38,16 +38,19 @@ class OverlayFiles : public FileSystem {
     *result = {};
     return it->second;
   }
-  std::unique_ptr<OutputFile> create(const std::string& path, CreateMode mode,
-                                     FileResult* result) override {
-    if (mode == CreateMode::Exclusive && written_.contains(path)) {
+  // A new file, as on disk: a name this game wrote, or one the machine holds, is taken.
+  std::unique_ptr<OutputFile> create(const std::string& path, FileResult* result) override {
+    FileResult on_disk;
+    const bool on_machine =
+        files_.read_file(path, &on_disk, 0).has_value() || on_disk.status != FileStatus::NotFound;
+    if (written_.contains(path) || on_machine) {
       *result = {FileStatus::Exists, "File exists"};
       return nullptr;
     }
-    written_[path].clear();
     return std::make_unique<MemoryFile>(written_[path]);
   }
-  bool replace_file(const std::string& path, std::string_view bytes, FileResult*) override {
+  bool replace_file(const std::string& path, std::string_view bytes, FileResult*,
+                    ReplaceMode) override {
     written_[path] = std::string(bytes);
     return true;
   }
