@@ -209,6 +209,17 @@ int draw_map(const std::vector<std::string>& dos_arguments, const std::string& m
   return 0;
 }
 
+// An error line as play shows it ("Ошибка : TEXT", "Ошибка в выражении: TEXT") without
+// its first word, which the report already says: as --check writes the same error.
+std::string without_error_word(const std::string& line) {
+  static constexpr std::string_view kWord = "Ошибка";
+  if (!line.starts_with(kWord)) return line;
+  std::string_view rest = std::string_view(line).substr(kWord.size());
+  if (rest.starts_with(" : ")) rest.remove_prefix(3);
+  else if (rest.starts_with(' ')) rest.remove_prefix(1);
+  return std::string(rest);
+}
+
 // --explore: plays the quest named last (with the DOS options before it and the
 // environment) every way through, within the bounds the options set; writes the
 // report on standard output, a key script for each problem into explore/NNN.keys
@@ -272,7 +283,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
       failed = true;
     }
     std::printf("%s: %s: %s (--seed=%u, клавиш: %zu)\n", path.c_str(), kKind[static_cast<int>(p.kind)],
-                p.text.c_str(), p.seed, p.keys.size());
+                without_error_word(p.text).c_str(), p.seed, p.keys.size());
   }
   size_t unreached = 0;
   for (const ExploreResult::Place& place : result.locations) {

@@ -62,18 +62,18 @@ replay trap 001 "Яма. Стены гладкие."
 
 # A timed menu's time running out is a choice of its own: `wait` in the key script.
 explore timed_menu 1
-expect timed_menu "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+expect timed_menu "explore/001.keys: ошибка: слишком мало параметров"
 grep -qx wait "$work/timed_menu/explore/001.keys" || fail "timed_menu: the key script has no wait"
 replay timed_menu 001 "Мост рухнул."
 
 explore item_error 1
-expect item_error "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+expect item_error "explore/001.keys: ошибка: слишком мало параметров"
 replay item_error 001 "Ты бьёшь ломом по стене."
 replay item_error 001 "Ошибка : слишком мало параметров"
 
 # One seed may not throw a four soon; eight do.
 explore random_draw 1 --seed=1 --explore-seeds=8
-expect random_draw "explore/001.keys: ошибка: Ошибка : слишком мало параметров"
+expect random_draw "explore/001.keys: ошибка: слишком мало параметров"
 replay random_draw 001 "Выпала четвёрка."
 replay random_draw 001 "Ошибка : слишком мало параметров"
 
