@@ -407,6 +407,14 @@ CheckReport Checker::run() {
 // statement is read once for each else state it is met in.
 void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line) {
   while (pos < n_) {
+    // Empty lines hold no statement: they are passed over at once, so that a file of
+    // millions of them costs what reading it costs.
+    if (state == ElseState::None) {
+      const uint32_t from = pos;
+      while (pos + 1 < n_ && pos + 1 < stop && t_[pos] == '\r' && t_[pos + 1] == '\n') pos += 2;
+      if (pos >= n_) return;
+      if (pos != from && seen_[2 * size_t{pos}]) return;
+    }
     const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
     if (seen_[bit]) return;
     seen_[bit] = true;
