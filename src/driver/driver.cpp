@@ -65,7 +65,8 @@ std::unique_ptr<std::istream> open_key_script(const std::string& path, std::stri
   return nullptr;
 }
 
-// The folder of --svg=DIR: made (with the folders above it) when it does not exist.
+// The folder of --svg=DIR or of --explore's key scripts: made (with the folders above
+// it) when it does not exist.
 // false with "DIR: message" in *error when there is none and it cannot be made.
 bool make_folder(const std::string& path, std::string* error) {
   std::error_code ec;
@@ -269,7 +270,9 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
   if (!result.loaded) return 1;
 
   std::string error;
-  if (!result.problems.empty() && !make_folder(explore.out_dir, &error)) return usage_error(error);
+  // Without its folder the key scripts are not written; the report still is.
+  const bool have_folder = result.problems.empty() || make_folder(explore.out_dir, &error);
+  if (!have_folder) std::fprintf(stderr, "zok_dos: %s\n", error.c_str());
   bool failed = !result.problems.empty();
   int number = 0;
   static constexpr const char* kKind[] = {"тупик", "ошибка", "предел шагов"};
@@ -278,7 +281,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
     std::snprintf(name, sizeof name, "%03d.keys", ++number);
     const std::string path = explore.out_dir + "/" + name;
     FileResult written;
-    if (!files.replace_file(path, key_script(p.seed, p.keys), &written)) {
+    if (have_folder && !files.replace_file(path, key_script(p.seed, p.keys), &written)) {
       std::fprintf(stderr, "zok_dos: %s: %s\n", path.c_str(), written.message.c_str());
       failed = true;
     }

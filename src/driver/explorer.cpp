@@ -84,6 +84,7 @@ struct Stop {
   uint64_t state = 0;       // the state's fingerprint
   std::string last_line;    // the last line on the screen (CP866)
   bool step_limit = false;
+  bool out_of_time = false;  // the exploration's time ran out while it played
 };
 
 // Visit counts above this one are the same state: a location's first visit and a
@@ -109,12 +110,15 @@ std::string row_text(const ScreenRow& row) {
 // The explorer's platform: feeds the keys of one path, then, at the first key wanted
 // past them, notes where the game stands and ends it (the keyboard is gone). Its
 // clock is virtual, as in scripted play; error lines are caught as the console
-// writes them (rows that scroll off, and the rows on the screen at each key read).
+// writes them (rows that scroll off or are cleared, and the rows on the screen at each
+// key read).
 class ExplorePlatform : public Platform, private ScrollObserver {
  public:
   ExplorePlatform(const std::vector<uint16_t>& keys, uint64_t step_limit,
+                  std::chrono::steady_clock::time_point deadline,
                   const std::vector<std::string>& ignore, std::vector<bool>& visited)
-      : keys_(keys), step_limit_(step_limit), ignore_(ignore), visited_(visited) {
+      : keys_(keys), step_limit_(step_limit), deadline_(deadline), ignore_(ignore),
+        visited_(visited) {
     screen().set_scroll_observer(this);
   }
 
@@ -165,12 +169,20 @@ class ExplorePlatform : public Platform, private ScrollObserver {
       closed_ = true;
       return false;
     }
+    // The time bound holds inside a game too: one that never reads a key (with no step
+    // limit) cannot hold the exploration past it.
+    if (std::chrono::steady_clock::now() > deadline_) {
+      stop.out_of_time = true;
+      closed_ = true;
+      return false;
+    }
     step_allowance_ = 1000;
     return true;
   }
 
  private:
   void row_scrolled_off(const ScreenRow& row) override { look_for_error(row); }
+  void row_cleared(const ScreenRow& row) override { look_for_error(row); }
   void look_for_error(const ScreenRow& row) {
     static const std::string prefix = utf8_to_cp866("  Ошибка ");
     const std::string text = row_text(row);
@@ -270,6 +282,7 @@ class ExplorePlatform : public Platform, private ScrollObserver {
   const std::vector<uint16_t>& keys_;
   size_t at_ = 0;
   uint64_t step_limit_;
+  std::chrono::steady_clock::time_point deadline_;
   const std::vector<std::string>& ignore_;
   uint64_t steps_ = 0;
   uint64_t clock_ = 0;
@@ -282,8 +295,8 @@ class ExplorePlatform : public Platform, private ScrollObserver {
   size_t highlighted_ = 0;
 };
 
-// The keys that choose button k of a menu whose highlight is on button h: its digit
-// for the first nine, otherwise the arrow down from the highlight and Enter.
+// The keys that choose button k of a menu: its digit for the first nine, otherwise
+// Home, the arrow down k times and Enter.
 std::vector<uint16_t> keys_for_button(size_t k, size_t h) {
   if (k < 9) return {*key_for_char(static_cast<char32_t>('1' + k))};
   std::vector<uint16_t> keys;
@@ -304,7 +317,6 @@ struct Path {
 };
 
 std::vector<uint16_t> whole_keys(const std::vector<Path>& paths, int64_t index) {
-  std::vector<std::vector<uint16_t>*> steps;
   std::vector<uint16_t> keys;
   std::vector<int64_t> chain;
   for (int64_t i = index; i >= 0; i = paths[i].parent) chain.push_back(i);
@@ -366,6 +378,8 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   auto last_progress = started;
 
   auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+  const auto deadline =
+      started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(explore.seconds));
   while (!queue.empty()) {
     if (elapsed() > explore.seconds) {
       result.bound = "time";
@@ -380,7 +394,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     const Path path = paths[index];
     const std::vector<uint16_t> keys = whole_keys(paths, index);
     if (path_state.size() < paths.size()) path_state.resize(paths.size(), -1);
-    ExplorePlatform platform(keys, explore.step_limit, explore.ignore, visited);
+    ExplorePlatform platform(keys, explore.step_limit, deadline, explore.ignore, visited);
     {
       OverlayFiles game_files(files);
       Engine engine(platform, game_files, run_options, path.seed, key_material);
@@ -390,6 +404,10 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
       if (status == 1 && !platform.stop.reached && result.runs == 1) return result;  // not loaded
     }
     result.loaded = true;
+    if (platform.stop.out_of_time) {
+      result.bound = "time";
+      break;
+    }
     for (const std::string& e : platform.errors) {
       if (errors_reported.insert(e).second) {
         result.problems.push_back({ProblemKind::ErrorLine, cp866_to_utf8(e), path.seed, keys});

@@ -69,7 +69,8 @@ struct ExploreResult {
 };
 
 // Explores the quest options.paths.quest_path. `files` reads it; what a game writes
-// (saved games, logs) it reads back from memory, and nothing reaches a file. `progress` receives the progress line.
+// (its saved games; the games keep no log) it reads back from memory, and nothing
+// reaches a file. `progress` receives the progress line.
 ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
                             const ExploreOptions& explore, std::string_view key_material,
                             std::ostream& progress);

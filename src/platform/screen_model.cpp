@@ -83,7 +83,10 @@ void ScreenModel::clear_rows(int first, int last) {
   auto kept_end = end;
   while (kept_end != begin && !shows_text(*(kept_end - 1))) --kept_end;
   if (kept_end != begin) {
-    for (auto r = begin; r != kept_end; ++r) keep_in_history(*r);
+    for (auto r = begin; r != kept_end; ++r) {
+      keep_in_history(*r);
+      if (observer_ != nullptr) observer_->row_cleared(*r);
+    }
     keep_in_history(clearing_mark());
   }
   for (auto r = begin; r != end; ++r) r->fill(Cell{' ', attr_});

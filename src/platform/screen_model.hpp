@@ -39,6 +39,8 @@ class ScrollObserver {
  public:
   virtual ~ScrollObserver() = default;
   virtual void row_scrolled_off(const ScreenRow& row) = 0;
+  // A row with text that a clearing erased (it goes to the history, not off the top).
+  virtual void row_cleared(const ScreenRow&) {}
 };
 
 class ScreenModel {

@@ -2,8 +2,9 @@
 # --explore on small quests, each with one thing to find: a dead end (a menu whose
 # buttons lead nowhere), a loop with no way out, an ending nothing leads to, an error
 # on a path behind an item action, an error once a timed menu's time runs out, an
-# error behind a random draw (found over a range of seeds), an endless loop (the step
-# limit), a place only an input answer of --answers opens. Each
+# error behind a random draw (found over a range of seeds), an error line a cls erases,
+# an endless loop (the step limit, and the time bound without one), a place only an
+# input answer of --answers opens. Each
 # is found and reported; each key script written replays, with --keys and its seed,
 # to the problem on the screen; two runs report the same. Then every quest of the
 # project, explored a little way, with each key script written replayed.
@@ -77,6 +78,11 @@ expect random_draw "explore/001.keys: ошибка: слишком мало па
 replay random_draw 001 "Выпала четвёрка."
 replay random_draw 001 "Ошибка : слишком мало параметров"
 
+# An error line that a cls erases before the next key read is found all the same.
+explore cleared_error 1
+expect cleared_error "explore/001.keys: ошибка: слишком мало параметров"
+replay cleared_error 001 "Чисто."
+
 explore endless_loop 1 --step-limit=10000
 expect endless_loop "explore/001.keys: предел шагов: больше 10000 операторов"
 replay endless_loop 001 "Две двери." 3
@@ -87,6 +93,14 @@ printf 'нет\r\nсезам\r\n' >"$work/answers.txt"
 explore input_answers 1 --answers="$work/answers.txt"
 expect input_answers "тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Взять»)"
 replay input_answers 001 "Клад найден."
+
+# With no step limit, the time bound still ends a game that never reads a key.
+mkdir -p "$work/no_limit" && cp "$here/endless_loop.qst" "$work/no_limit/"
+(cd "$work/no_limit" && timeout 60 "$prog" --explore --explore-time=2 --step-limit=0 endless_loop.qst \
+    >out.txt 2>/dev/null)
+status=$?
+[ "$status" -ne 124 ] || fail "--explore with --step-limit=0 outlives its time bound"
+grep -q '^  bound     time' "$work/no_limit/out.txt" || fail "no_limit: the report does not say the time ran out"
 
 # A quest that cannot be read: exit status 1 and why.
 "$prog" --explore "$work/no such.qst" >/dev/null 2>"$work/err.txt"
