@@ -251,12 +251,13 @@ class RealFileSystem : public FileSystem {
         fail(result, EINTR);
         return std::nullopt;
       }
-      std::string* into = &data;
       size_t space = reported - std::min(total, reported);
-      if (space == 0) {
-        if (beyond.empty() || beyond.back().size() == kBlock) beyond.emplace_back().reserve(kBlock);
-        into = &beyond.back();
-        space = kBlock - into->size();
+      // Past the reported size the bytes go to blocks, a block taken only for bytes
+      // that came (the read that finds the end of an ordinary file takes none).
+      const bool past_reported = space == 0;
+      if (past_reported) {
+        const size_t used = beyond.empty() ? 0 : beyond.back().size() % kBlock;
+        space = kBlock - used;
       }
       // A read whole buffers at a time (files of /proc may refuse others) goes past
       // the limit with the first byte that is too many.
@@ -272,6 +273,11 @@ class RealFileSystem : public FileSystem {
       if (static_cast<size_t>(n) > room) {
         fail(result, EFBIG);
         return std::nullopt;
+      }
+      std::string* into = &data;
+      if (past_reported) {
+        if (beyond.empty() || beyond.back().size() == kBlock) beyond.emplace_back().reserve(kBlock);
+        into = &beyond.back();
       }
       into->append(buf, static_cast<size_t>(n));
       total += static_cast<size_t>(n);
