@@ -27,12 +27,13 @@ ExternalStatus run_filter(const std::vector<std::string>&, std::string_view, std
 
 namespace {
 
-// The input as an unnamed file: made with mkstemp (mode 0600, a name nobody else can
-// have taken) and unlinked at once; positioned at its start. -1 with *error on failure.
+// The input as an unnamed file: made with mkostemp (mode 0600, closed on exec, a name
+// nobody else can have taken) and unlinked at once; positioned at its start. -1 with
+// *error on failure.
 int input_file(std::string_view input, std::string* error) {
   const char* dir = std::getenv("TMPDIR");
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/zok_dos-XXXXXX";
-  const int fd = ::mkstemp(name.data());
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     *error = name + ": " + std::strerror(errno);
     return -1;
