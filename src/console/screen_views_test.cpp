@@ -350,7 +350,9 @@ TEST(ScrollBack, EveryEarlierRowOnTwentyFiveAndTwentyFourRows) {
         EXPECT_EQ(views[v].rows[i], "line " + std::to_string(first + i));
         seen[first + i] = true;
       }
-      if (v == 0) EXPECT_EQ(last, total);
+      if (v == 0) {
+        EXPECT_EQ(last, total);
+      }
     }
     for (size_t i = 1; i <= total; ++i) EXPECT_TRUE(seen[i]) << "row " << i << " never shown";
     // A step back is a screen back; the oldest screen starts at the first row.

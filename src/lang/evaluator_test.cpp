@@ -43,7 +43,9 @@ void run_cases(Calc& calc, const std::vector<EvalCase>& cases) {
     uint32_t index = 1;
     EXPECT_EQ(Evaluator::parse(calc.st, index),
               c.status == EvalStatus::DivisionByZero ? EvalStatus::Ok : c.status);
-    if (c.status != EvalStatus::DivisionByZero) EXPECT_EQ(index, calc.index);
+    if (c.status != EvalStatus::DivisionByZero) {
+      EXPECT_EQ(index, calc.index);
+    }
   }
 }
 
