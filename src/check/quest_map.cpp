@@ -107,8 +107,13 @@ class MapReader {
     auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
     return it == starts_.begin() ? count_ : static_cast<uint32_t>(it - starts_.begin()) - 1;
   }
-  uint32_t line_end(uint32_t p) const {
+  // Every position of [line_from_, line_to_] ends its line at line_to_, so that the
+  // statements of one long line find its end once.
+  uint32_t line_end(uint32_t p) {
+    if (p >= line_from_ && p <= line_to_) return line_to_;
+    line_from_ = p;
     while (p < n_ && !is_line_end(t_[p])) ++p;
+    line_to_ = p;
     return p;
   }
   std::string_view record_text(const Statement& st, int i) const { return st.text_of(st.records[i]); }
@@ -147,6 +152,11 @@ class MapReader {
   uint32_t count_ = 0;
   std::vector<uint32_t> starts_;
   Statement st_;
+  // The searches of one line read it once for all its statements (a line of many
+  // thousand ifs costs what its length costs).
+  SubstitutionSearch substitutions_;
+  ElseSearch elses_;
+  uint32_t line_from_ = 1, line_to_ = 0;
   std::vector<bool> seen_;  // bit 2 * pos + (else state held), as the checker reads
   struct Branch {
     uint32_t pos;
@@ -295,12 +305,20 @@ QuestMap MapReader::run() {
 // line. Each statement is read once for each else state it is met in.
 void MapReader::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line) {
   while (pos < n_) {
+    // Empty lines hold no statement: passed over at once.
+    if (state == ElseState::None) {
+      const uint32_t from = pos;
+      while (pos + 1 < n_ && pos + 1 < stop && t_[pos] == '\r' && t_[pos + 1] == '\n') pos += 2;
+      if (pos >= n_) return;
+      if (pos != from && seen_[2 * size_t{pos}]) return;
+    }
     const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
     if (seen_[bit]) return;
     seen_[bit] = true;
     AnalyseMode mode;
     mode.kind = TextKind::Text;
     mode.else_state = state;
+    mode.line_end = line_end(pos);
     analyser_.analyse(t_, n_, pos, mode, st_);
     examine(st_, state, main_line);
     const uint32_t next = st_.next_pos;
@@ -308,7 +326,7 @@ void MapReader::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_lin
     const LineRecord& r0 = st_.records[0];
     if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
       next_state = ElseState::Holding;
-      const uint32_t e = find_else(t_, n_, next, false);
+      const uint32_t e = elses_.find(t_, n_, next, false);
       if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, line_end(st_.span.start)});
     }
     if (next <= pos || next > stop) return;
@@ -328,7 +346,7 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   }
   if (r0.kind != RecordKind::Keyword) return;
   const bool unconditional = main_line && state == ElseState::None;
-  const bool substituted = find_substitution_pair(t_, n_, st.span.start).found;
+  const bool substituted = substitutions_.find(t_, n_, st.span.start).found;
   switch (r0.keyword) {
     case KwPrint:
     case KwP:
@@ -386,7 +404,7 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
 bool MapReader::way(uint32_t node, std::string_view target, MapEdgeKind kind,
                     std::string caption) {
   if (target.find('#') != std::string_view::npos &&
-      find_substitution_pair(t_, n_, st_.span.start).found) {
+      substitutions_.find(t_, n_, st_.span.start).found) {
     dynamic_masks_.push_back(target_mask(target));
     if (kind != MapEdgeKind::Proc) nodes_[node].dynamic = true;
     return false;
