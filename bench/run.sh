@@ -335,8 +335,8 @@ cp "$(dirname "$0")/../examples/quest.qst" "$explore_dir/bundled.qst"
 echo
 echo "Explorer: zok_dos --explore, states explored per second (each replayed from the start):"
 printf "  %-44s %8s %8s %10s %9s %9s\n" "quest" "states" "depth" "states/s" "wall" "peak MB"
-for spec in "bundled.qst --explore-time=20" "gen500.qst --explore-states=2000 --explore-time=120"; do
-  read -r q opts <<<"$spec"
+for run in "bundled.qst --explore-time=20" "gen500.qst --explore-states=2000 --explore-time=120"; do
+  read -r q opts <<<"$run"
   # shellcheck disable=SC2086
   line=$(cd "$explore_dir" && "$measure" "$explore_dir/out.txt" "$zok" --explore $opts "$q" || true)
   states=$(sed -n 's/^  states *//p' "$explore_dir/out.txt")

@@ -16,6 +16,7 @@
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
+#include "platform/quiet_platform.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
@@ -25,27 +26,6 @@
 namespace zok {
 
 namespace {
-
-// A platform for the loader, which reads a quest without playing it: no keys, no time,
-// nothing shown (the loader's notices on the screen say per name what the source map
-// says per place), the error output's lines kept. The analysis needs none.
-class QuietPlatform : public Platform {
- public:
-  std::vector<std::string> reports;
-
-  uint16_t read_key(WaitKind) override { return 0; }
-  std::optional<uint16_t> read_key_until(uint32_t, WaitKind) override { return std::nullopt; }
-  bool closed() const override { return false; }
-  uint32_t ticks_since_midnight() override { return 0; }
-  uint32_t clock91() override { return 0; }
-  void delay_ms(uint32_t) override {}
-  void wait_until(uint32_t) override {}
-  int64_t calendar_now() override { return 0; }
-  void present() override {}
-
- protected:
-  void write_error_output(std::string_view line) override { reports.emplace_back(line); }
-};
 
 // Quest text (CP866) as a finding shows it: UTF-8, control bytes as blanks, cut to
 // about 60 characters.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/quiet_platform.hpp"
 #include "source/code_page.hpp"
 #include "source/container.hpp"
 #include "source/loader.hpp"
@@ -11,32 +12,10 @@
 
 namespace zok {
 
-namespace {
-
-// A platform for loading a quest only to learn its files: no keys, no time, nothing
-// shown, no reports kept.
-class SilentPlatform : public Platform {
- public:
-  uint16_t read_key(WaitKind) override { return 0; }
-  std::optional<uint16_t> read_key_until(uint32_t, WaitKind) override { return std::nullopt; }
-  bool closed() const override { return false; }
-  uint32_t ticks_since_midnight() override { return 0; }
-  uint32_t clock91() override { return 0; }
-  void delay_ms(uint32_t) override {}
-  void wait_until(uint32_t) override {}
-  int64_t calendar_now() override { return 0; }
-  void present() override {}
-
- protected:
-  void write_error_output(std::string_view) override {}
-};
-
-}  // namespace
-
 std::vector<std::string> quest_source_files(const std::string& quest_path,
                                             const SourceOptions& options, FileSystem& files,
                                             std::string_view key_material) {
-  SilentPlatform platform;
+  QuietPlatform platform;
   Container container;
   container.prepare(key_material);
   SourceTable sources;
