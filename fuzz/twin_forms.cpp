@@ -66,9 +66,11 @@ bool in_set(char32_t c, const char* set) {
   return system_convert("UTF-8", set, utf8_of(c)).has_value();
 }
 
-// Lines that the real clock writes into a game log, blanked.
+// What the real clock writes into a game log, blanked: the time stamps, and the line
+// of the game's length. The closing stamp follows the last text written, which need
+// not have ended its line, so a stamp is blanked at the end of any line.
 std::string without_clock_lines(std::string_view text) {
-  static const std::regex stamp("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+  static const std::regex stamp("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}$");
   static const std::regex seconds("[0-9]+ sec\\(s\\)\\.");
   std::string out;
   size_t at = 0;
@@ -76,7 +78,7 @@ std::string without_clock_lines(std::string_view text) {
     size_t end = text.find("\r\n", at);
     if (end == std::string_view::npos) end = text.size();
     const std::string line(text.substr(at, end - at));
-    if (!std::regex_match(line, stamp) && !std::regex_match(line, seconds)) out += line;
+    if (!std::regex_match(line, seconds)) out += std::regex_replace(line, stamp, "");
     out += text.substr(end, 2);
     at = end + 2;
   }

@@ -100,9 +100,10 @@ play() {
   (cd "$dir" && find . -type f -newer "$dir.mark" ! -name '.*' | sed 's|^\./||' | sort >.written)
 }
 
-# A game log with its time stamps masked.
+# A game log with its time stamps masked. The closing stamp follows the last text
+# written, which need not have ended its line.
 masked() {
-  sed -E 's/^[A-Z][a-z]{2} [A-Z][a-z]{2} +[0-9]+ [0-9:]+ [0-9]+\r?$/MASK/; s/^[0-9]+ sec\(s\)\.\r?$/MASK/' "$1"
+  sed -E 's/[A-Z][a-z]{2} [A-Z][a-z]{2} +[0-9]+ [0-9:]+ [0-9]+(\r?)$/MASK\1/; s/^[0-9]+ sec\(s\)\.\r?$/MASK/' "$1"
 }
 
 compare() {
