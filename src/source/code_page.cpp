@@ -169,6 +169,23 @@ void convert_text(char* bytes, size_t length, ConvertMode mode, Charset charset)
   }
 }
 
+namespace {
+
+// The position of the first byte from `i` on that is not ASCII, or `n`: eight bytes at
+// a time while they are all ASCII.
+size_t next_high_byte(const unsigned char* p, size_t i, size_t n) {
+  while (i + 8 <= n) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 bool looks_like_utf8(std::string_view bytes) {
   if (bytes.starts_with(kByteOrderMark)) return true;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -176,18 +193,8 @@ bool looks_like_utf8(std::string_view bytes) {
   bool multibyte = false;
   size_t i = 0;
   while (i < n) {
-    // ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i = next_high_byte(p, i, n);
     if (i >= n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
     size_t length = 0;
     if (!decode_multibyte(p + i, n - i, &length)) return false;
     multibyte = true;
@@ -204,18 +211,8 @@ uint32_t stray_byte_line(std::string_view bytes) {
   size_t first = 0;
   size_t i = 0;
   while (i < n) {
-    // ASCII eight bytes at a time.
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      i += 8;
-    }
+    i = next_high_byte(p, i, n);
     if (i >= n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
     size_t length = 0;
     if (decode_multibyte(p + i, n - i, &length)) {
       ++well_formed;
