@@ -32,30 +32,8 @@ skipped=0
 with_input=0
 failed=()
 
-cases=()
-for d in "$root"/tests/e2e/*/; do cases+=("e2e/$(basename "$d") $d"); done
-if ! "$root/tools/doc_examples.sh" extract "$work/guide" >"$work/guide.log" 2>&1; then
-  cat "$work/guide.log"
-  echo "FAIL the guide's examples cannot be extracted"
-  exit 1
-fi
-for d in "$work"/guide/*/; do cases+=("guide/$(basename "$d") $d"); done
-mkdir -p "$work/bundled/quest"
-cp "$root/examples/quest.qst" "$work/bundled/quest/quest.qst"
-cp "$root/docs/images/quest.keys" "$work/bundled/quest/keys"
-printf '%s\n' --keys=keys --seed=7 quest.qst >"$work/bundled/quest/args"
-cases+=("bundled/quest $work/bundled/quest/")
-
-# The arguments of case folder $1 into the array args.
-read_args() {
-  args=()
-  if [ -f "$1/args" ]; then
-    local line
-    while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$1/args"
-  else
-    args=(--keys=keys quest.qst)
-  fi
-}
+. "$root/tests/corpus.sh"
+corpus_cases "$work" --keys=keys --seed=7 quest.qst || exit 1
 
 # A key script one key a line: comments and empty lines dropped, a `type` line given
 # as one `type C` line a character (a blank as Space).
