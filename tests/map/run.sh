@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --map over every quest of the project (the end-to-end cases' quests, the bundled
-# quest and special.qst, whose labels and texts hold what DOT and SVG treat
-# specially (an & ends a statement, so no label or text holds one)): the DOT is a graph dot accepts, the SVG is well-formed XML (xmllint),
+# quest and odd_characters.qst, whose labels and texts hold what DOT and SVG treat
+# specially; an & ends a statement, so no label or text holds one): the DOT is a
+# graph dot accepts, the SVG is well-formed XML (xmllint),
 # and the locations the map marks as unreached are exactly those --check reports as
 # unreachable, file and line alike. Without dot on the PATH an .svg map fails with
 # exit status 1 and says why, and a .dot map is still written.
@@ -18,7 +19,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 command -v dot >/dev/null || { echo "dot (Graphviz) is not installed: tools/install-deps.sh installs it"; exit 1; }
 command -v xmllint >/dev/null || { echo "xmllint is not installed"; exit 1; }
 
-quests=("$root/examples/quest.qst" "$here/special.qst")
+quests=("$root/examples/quest.qst" "$here/odd_characters.qst")
 while IFS= read -r -d '' q; do quests+=("$q"); done < <(find "$root/tests/e2e" -name '*.qst' -print0 | sort -z)
 
 checked=0
@@ -61,23 +62,23 @@ done
 echo "maps drawn and compared with --check: $checked quests"
 
 # Special characters: the labels come back in the SVG as written.
-(cd "$here" && "$prog" --map="$work/special.svg" special.qst) || fail "special.qst: no map"
+(cd "$here" && "$prog" --map="$work/odd_characters.svg" odd_characters.qst) || fail "odd_characters.qst: no map"
 for text in '&lt;x&gt; ]]&gt; &quot;q&quot; \n' 'Кнопка &lt;b&gt; &quot;кавычка&quot;</text>' '">&lt;b&gt;</text>'; do
-  grep -qF -- "$text" "$work/special.svg" || fail "special.svg lacks $text"
+  grep -qF -- "$text" "$work/odd_characters.svg" || fail "odd_characters.svg lacks $text"
 done
 
 # Without dot.
 mkdir -p "$work/nodot"
-(cd "$here" && PATH="$work/nodot" "$prog" --map="$work/x.svg" special.qst 2>"$work/err.txt")
+(cd "$here" && PATH="$work/nodot" "$prog" --map="$work/x.svg" odd_characters.qst 2>"$work/err.txt")
 status=$?
 [ "$status" -eq 1 ] || fail "without dot an .svg map exits with $status, not 1"
 grep -q 'graphviz' "$work/err.txt" || fail "without dot the message names no graphviz: $(cat "$work/err.txt")"
 [ ! -e "$work/x.svg" ] || fail "without dot an .svg file was written"
-(cd "$here" && PATH="$work/nodot" "$prog" --map="$work/x.dot" special.qst) || fail "without dot no .dot map"
+(cd "$here" && PATH="$work/nodot" "$prog" --map="$work/x.dot" odd_characters.qst) || fail "without dot no .dot map"
 [ -s "$work/x.dot" ] || fail "without dot the .dot map is empty"
 
 # Usage errors.
-"$prog" --map=x.png "$here/special.qst" 2>/dev/null
+"$prog" --map=x.png "$here/odd_characters.qst" 2>/dev/null
 [ $? -eq 2 ] || fail "--map=x.png is not a usage error"
 "$prog" --map=x.svg 2>/dev/null
 [ $? -eq 2 ] || fail "--map without a quest is not a usage error"
