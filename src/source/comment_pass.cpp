@@ -1,5 +1,6 @@
 #include "source/comment_pass.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -72,14 +73,23 @@ class CommentPass {
     if constexpr (Write) out->append(bytes, n);
     w += n;
   }
-  // The first bytes of the ";" comment from p up to (not including) end.
-  std::string excerpt(Pos p, const Pos& end) const {
-    std::string text;
-    while (p.global < end.global && text.size() < CommentTrace::kCommentExcerpt) {
-      text.push_back(static_cast<char>(byte(p)));
-      advance(p);
+  // Notes the ";" comment from p up to (not including) end, which stood at prepared
+  // position pos, with its first bytes.
+  void note_semicolon(uint32_t pos, Pos p, const Pos& end) const {
+    std::string& excerpts = trace_->excerpts;
+    const size_t from = excerpts.size();
+    const size_t stream = p.global;
+    size_t left = std::min(end.global - p.global, CommentTrace::kCommentExcerpt);
+    // Piece by piece: a comment may run on past the end of an included file.
+    while (left > 0 && p.piece < pieces_.size()) {
+      const size_t n = std::min(left, pieces_[p.piece].size - p.off);
+      excerpts.append(pieces_[p.piece].data + p.off, n);
+      left -= n;
+      ++p.piece;
+      p.off = 0;
     }
-    return text;
+    trace_->semicolons.push_back({pos, static_cast<uint32_t>(from), stream,
+                                  static_cast<uint32_t>(excerpts.size() - from)});
   }
 
   const PieceList& pieces_;
@@ -159,10 +169,7 @@ size_t CommentPass::run(std::string* out) {
         if (cur.global >= no_cr_before) {
           Pos end = cur;
           if (find_cr(end)) {
-            if constexpr (Trace) {
-              trace_->semicolons.push_back(
-                  {static_cast<uint32_t>(w + 1), cur.global, excerpt(cur, end)});
-            }
+            if constexpr (Trace) note_semicolon(static_cast<uint32_t>(w + 1), cur, end);
             cur = end;
             continue;
           }
@@ -212,6 +219,20 @@ std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
   advise_huge_pages(text.data(), most);
   text.push_back('\0');
   if (trace != nullptr) {
+    // Room for the most the trace can hold, taken at once: each ";" comment, "/*"
+    // comment and joined line ("_") starts at most one run of kept bytes, as does each
+    // piece. The room is only touched as it fills.
+    size_t semicolons = 0, breaks = 0;
+    for (const TextPiece& piece : pieces) {
+      for (size_t k = find_first_of<';', '/', '_'>(piece.data, 0, piece.size); k < piece.size;
+           k = find_first_of<';', '/', '_'>(piece.data, k + 1, piece.size)) {
+        semicolons += piece.data[k] == ';' ? 1 : 0;
+        ++breaks;
+      }
+    }
+    trace->kept.reserve(breaks + pieces.size() + 1);
+    trace->semicolons.reserve(semicolons);
+    trace->excerpts.reserve(std::min(most, semicolons * CommentTrace::kCommentExcerpt));
     pass.run<true, true>(&text);
   } else {
     pass.run<true>(&text);

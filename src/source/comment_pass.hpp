@@ -29,15 +29,19 @@ struct CommentTrace {
     size_t stream;
   };
   // A ";" comment: it stood at prepared position pos (the line end that follows it
-  // is there now); stream is its ";" in the pieces; text its first bytes.
+  // is there now); stream is its ";" in the pieces; its first bytes are
+  // excerpts[excerpt, excerpt + length).
   struct Semicolon {
     uint32_t pos;
+    uint32_t excerpt;
     size_t stream;
-    std::string text;
+    uint32_t length;
   };
   static constexpr size_t kCommentExcerpt = 60;
   std::vector<Kept> kept;
   std::vector<Semicolon> semicolons;
+  // The excerpts of all the comments, one after another (no allocation per comment).
+  std::string excerpts;
 };
 
 // The pieces, in order, are the text from position 1 on (its end acts as a NUL).

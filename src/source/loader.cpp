@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/cp866.hpp"
 #include "source/code_page.hpp"
@@ -104,7 +105,7 @@ class LoaderIncludes : public IncludeProvider {
   // from, the includes left in the text, the ";" comments removed.
   void fill_map(const std::string& path, const std::string& quest,
                 const std::vector<LackingCharacter>& quest_lacking, const ExpandedText& expanded,
-                const CommentTrace& trace, size_t text_size, SourceMap& map) const;
+                CommentTrace& trace, size_t text_size, SourceMap& map) const;
 
  private:
   struct Entry {
@@ -161,7 +162,7 @@ class LoaderIncludes : public IncludeProvider {
 
 void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
                               const std::vector<LackingCharacter>& quest_lacking,
-                              const ExpandedText& expanded, const CommentTrace& trace,
+                              const ExpandedText& expanded, CommentTrace& trace,
                               size_t text_size, SourceMap& map) const {
   // Files are known by the address of their bytes; the appended end counts as the
   // quest's, just past its last byte.
@@ -200,10 +201,16 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
     if (o.file == kAppendedEnd.data()) return map.place(0, quest.size() + o.offset);
     return map.place(id_of(o.file), o.offset);
   };
+  // The same without the line: the runs need only the file and the offset.
+  auto origin_of = [&](const TextOrigin& o) -> std::pair<uint32_t, size_t> {
+    if (o.file == kAppendedEnd.data()) return {0, quest.size() + o.offset};
+    return {id_of(o.file), o.offset};
+  };
 
   // Kept runs of the comment pass against the pieces of the expansion: both move
   // forward through the pieces.
   const PieceList& pieces = expanded.pieces;
+  map.reserve_runs(trace.kept.size() + pieces.size());
   size_t piece = 0;
   size_t piece_start = 0;  // the stream position of pieces[piece]
   for (size_t k = 0; k < trace.kept.size(); ++k) {
@@ -219,8 +226,8 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
         continue;
       }
       const TextOrigin& o = expanded.origins[piece];
-      const SourcePlace at = origin_place({o.file, o.offset + (stream - piece_start)});
-      map.add_run(pos, at.file, at.offset);
+      const auto [file, offset] = origin_of({o.file, o.offset + (stream - piece_start)});
+      map.add_run(pos, file, offset);
       const size_t step = std::min<size_t>(end - pos, piece_end - stream);
       pos += static_cast<uint32_t>(step);
       stream += step;
@@ -252,8 +259,11 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
     return stream - trace.kept[index].stream < end - trace.kept[index].pos;
   };
 
+  map.semicolon_texts = std::move(trace.excerpts);
+  const std::string_view texts = map.semicolon_texts;
+  map.semicolons.reserve(trace.semicolons.size());
   for (const CommentTrace::Semicolon& c : trace.semicolons) {
-    map.semicolons.push_back({c.pos, stream_place(c.stream), c.text});
+    map.semicolons.push_back({c.pos, stream_place(c.stream), texts.substr(c.excerpt, c.length)});
   }
   // A file spliced in many times leaves its directives at the same places again.
   std::set<std::tuple<uint32_t, size_t, IncludeProblem>> noted;

@@ -122,6 +122,18 @@ uint32_t LocationTable::build(const SourceTable& sources) {
   return have_common ? common : count();
 }
 
+std::vector<uint32_t> LocationTable::first_locations() const {
+  std::vector<uint32_t> first(count());
+  auto name_of = [this](uint32_t index) { return name(index); };
+  for_each_hash_ahead(
+      first_by_folded_name_, count(), [this](uint32_t i) { return NameIndex::hash(name(i)); },
+      [&](uint32_t i, uint32_t h) {
+        const uint32_t* found = first_by_folded_name_.find(name(i), h, name_of);
+        first[i] = found == nullptr ? i : *found;
+      });
+  return first;
+}
+
 std::string_view LocationTable::name(uint32_t index) const {
   const Location& loc = locations_[index];
   const std::string& text = sources_->entries[loc.slot].bytes;

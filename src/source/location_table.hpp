@@ -46,6 +46,11 @@ class LocationTable final : public LocationNames {
   // Constant time on average, whatever the number of labels.
   uint32_t find_location(std::string_view name) const override;
 
+  // For each location, the first location whose label equals its own under case
+  // folding (its own index when it is the first): find_location of every label, made
+  // quickly in one pass.
+  std::vector<uint32_t> first_locations() const;
+
   // Locations whose label begins with `use_` (any case), in text order.
   const std::vector<uint32_t>& use_locations() const override { return use_locations_; }
 

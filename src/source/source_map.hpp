@@ -43,9 +43,9 @@ struct IncludeNote {
 
 // A ";" comment that loading removed.
 struct SemicolonNote {
-  uint32_t pos = 0;   // the prepared text's position where it stood
-  SourcePlace place;  // its ";"
-  std::string text;   // its first bytes, from the ";" (CP866)
+  uint32_t pos = 0;       // the prepared text's position where it stood
+  SourcePlace place;      // its ";"
+  std::string_view text;  // its first bytes, from the ";" (CP866), kept by the map
 };
 
 // Characters of a line that the code page has no place for; the loader put a
@@ -61,12 +61,21 @@ struct LossyNote {
 
 class SourceMap {
  public:
+  SourceMap() = default;
+  // The notes' texts point into the map.
+  SourceMap(const SourceMap&) = delete;
+  SourceMap& operator=(const SourceMap&) = delete;
+
   // The place of a position of the prepared text (positions before the first mapped
   // one read as the quest's line 1).
   SourcePlace locate(uint32_t pos) const;
+  // The file and offset of a position, as locate gives them, without the line.
+  SourcePlace origin(uint32_t pos) const;
   // The file's line that holds byte `offset` of its text. A line ends at its LF (a CR
   // LF pair ends one) and at a CR that no LF follows, as the player reads lines.
   uint32_t line_of(uint32_t file, size_t offset) const;
+  // Both lookups are quickest for positions (offsets) met in the order of the text:
+  // each starts from where the one before ended.
   // The offset in its text where line `line` (from 1) of a file begins.
   size_t line_start(uint32_t file, uint32_t line) const;
   uint32_t file_count() const { return static_cast<uint32_t>(files_.size()); }
@@ -75,8 +84,11 @@ class SourceMap {
   const std::string& file_name(uint32_t file) const { return files_[file].name; }
 
   std::vector<IncludeNote> includes;
-  std::vector<SemicolonNote> semicolons;
+  std::vector<SemicolonNote> semicolons;  // in the order of their positions
   std::vector<LossyNote> lossy;
+  // The texts of the semicolon notes, one after another; filled once, before the notes
+  // that point into it.
+  std::string semicolon_texts;
 
   // ---- Filled by the loader ----
   // A file, with its text as the loader read it; returns its index.
@@ -84,6 +96,7 @@ class SourceMap {
   // From prepared position pos on (each call's pos above the last), the bytes are
   // those of `file` from `offset` on.
   void add_run(uint32_t pos, uint32_t file, size_t offset);
+  void reserve_runs(size_t count) { runs_.reserve(count); }
   // The place of byte `offset` of a file.
   SourcePlace place(uint32_t file, size_t offset) const { return {file, line_of(file, offset), offset}; }
 
@@ -92,14 +105,17 @@ class SourceMap {
     std::string name;
     // Offsets where its lines begin, the first 0 (a file's text is shorter than 4 GiB).
     std::vector<uint32_t> line_starts;
+    mutable size_t last_line = 0;  // index of the line the last lookup found
   };
   struct Run {
     uint32_t pos;
     uint32_t file;
-    size_t offset;
+    uint32_t offset;
   };
+  size_t run_of(uint32_t pos) const;  // the run that holds pos, or runs_.size()
   std::vector<File> files_;
   std::vector<Run> runs_;
+  mutable size_t last_run_ = 0;  // the run the last lookup found
 };
 
 }  // namespace zok
