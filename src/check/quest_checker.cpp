@@ -5,10 +5,10 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
+#include "check/quest_reading.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
 #include "lang/front_end.hpp"
@@ -16,12 +16,9 @@
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
-#include "platform/quiet_platform.hpp"
-#include "source/container.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
 #include "source/source_map.hpp"
-#include "source/source_table.hpp"
 
 namespace zok {
 
@@ -94,8 +91,6 @@ bool fixed_substitutions(const char* t, uint32_t start, uint32_t end) {
   return true;
 }
 
-bool is_line_end(char c) { return c == '\r' || c == '\0'; }
-
 // The first word of a statement's text.
 std::string_view first_word(std::string_view text) {
   size_t end = 0;
@@ -150,58 +145,39 @@ std::string do_nothing_hint(std::string_view word) {
   return "";
 }
 
-// A mask for mask_match that a target built by #...$ may match: each #...$ (nested
-// ones included) stands for any run, the rest is taken literally.
-std::string target_mask(std::string_view target) {
-  std::string mask;
-  int depth = 0;
-  for (char c : target) {
-    if (c == '#') {
-      if (depth++ == 0) mask.push_back('*');
-      continue;
-    }
-    if (c == '$' && depth > 0) {
-      --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    if (c == '*' || c == '?' || c == '\\') mask.push_back('\\');
-    mask.push_back(c);
-  }
-  return mask;
-}
-
-class Checker {
+class Checker final : public QuestReading::Reader {
  public:
   Checker(const std::string& path, const SourceOptions& options, FileSystem& files,
           std::string_view key_material)
-      : path_(path), options_(options), files_(files) {
-    container_.prepare(key_material);
-  }
+      : reading_(path, options, files, key_material) {}
 
   CheckReport run();
 
+  void statement(const Statement& st, uint32_t pos, ElseState state, bool main_line) override;
+
  private:
-  static constexpr uint32_t kNoStop = UINT32_MAX;
 
   // A finding at a position of the prepared text, or at a place of a file. There is
   // one finding of a severity at a place: a file spliced in more than once has its
   // findings once.
   void add(Severity severity, uint32_t pos, std::string text) {
-    add_at(severity, map_.locate(pos), std::move(text));
+    add_at(severity, reading_.source_map().locate(pos), std::move(text));
   }
   void add_at(Severity severity, const SourcePlace& place, std::string text) {
     if (!added_.insert(key(severity, place)).second) return;
-    found_.push_back({place, Finding{severity, map_.file_name(place.file), place.line,
-                                     std::move(text)}});
+    found_.push_back({place, Finding{severity, reading_.source_map().file_name(place.file),
+                                     place.line, std::move(text)}});
   }
   // Whether the place of a position has no finding of the severity yet (so that the
   // words of one need not be made again).
   bool fresh(Severity severity, uint32_t pos) const {
-    return !added_.contains(key(severity, map_.locate(pos)));
+    return !added_.contains(key(severity, reading_.source_map().origin(pos)));
   }
-  std::tuple<uint32_t, size_t, Severity> key(Severity severity, const SourcePlace& place) const {
-    return {same_name_[place.file], place.offset, severity};
+  // A place and a severity as one number: the file (the first of its name), the
+  // offset in it (a file's text is shorter than 4 GiB), the severity.
+  uint64_t key(Severity severity, const SourcePlace& place) const {
+    return (uint64_t{same_name_[place.file]} << 33) | (uint64_t{place.offset} << 1) |
+           (severity == Severity::Warning ? 1 : 0);
   }
 
   // The text of a statement read in `state`: from its start to its terminator (after a
@@ -218,12 +194,8 @@ class Checker {
     while (end > st.span.start && is_blank(t_[end - 1])) --end;
     return std::string_view(t_ + st.span.start, end - st.span.start);
   }
-  std::string_view record_text(const Statement& st, int i) const { return st.text_of(st.records[i]); }
-  std::string_view rest_from(const Statement& st, int i) const {
-    const uint32_t start = st.records[i].start;
-    const uint32_t end = std::max(start, std::min(st.span.end, n_));
-    return std::string_view(t_ + start, end - start);
-  }
+  std::string_view record_text(const Statement& st, int i) const { return reading_.record_text(st, i); }
+  std::string_view rest_from(const Statement& st, int i) const { return reading_.rest_from(st, i); }
   // Where the line that holds position p ends (its CR or NUL, or the text's end).
   // The first statement terminator at or after p; every position of [term_from_,
   // term_to_] finds the same one.
@@ -234,23 +206,6 @@ class Checker {
     term_to_ = p;
     return p;
   }
-  // Every position of [line_from_, line_to_] ends its line at line_to_, so that the
-  // statements of one long line find its end once.
-  uint32_t line_end(uint32_t p) {
-    if (p >= line_from_ && p <= line_to_) return line_to_;
-    line_from_ = p;
-    while (p < n_ && !is_line_end(t_[p])) ++p;
-    line_to_ = p;
-    return p;
-  }
-  // The location whose statements a position belongs to, or count for the text
-  // before the first label.
-  uint32_t node_of(uint32_t pos) const {
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
-    return it == starts_.begin() ? count_ : static_cast<uint32_t>(it - starts_.begin()) - 1;
-  }
-
-  void walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line);
   void examine(const Statement& st, ElseState state, bool main_line);
   void examine_rejected(const Statement& st, ElseState state);
   // text: the statement as its finding shows it (by default, as read from the text).
@@ -258,28 +213,20 @@ class Checker {
                         std::optional<std::string_view> text = std::nullopt);
   void check_substituted(const Statement& st, uint32_t pos, ElseState state);
   void check_inv_name(const Statement& st);
-  void check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
+  // Whether the target names an existing label.
+  bool check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
   bool check_quotes(const Statement& st, ElseState state);
   void check_semicolon(const Statement& st);
   void check_labels();
   void check_reach();
   void report_loading();
 
-  const std::string& path_;
-  const SourceOptions& options_;
-  FileSystem& files_;
-  QuietPlatform platform_;
-  Container container_;
-  SourceTable sources_;
-  SourceMap map_;
-  LocationTable locations_;
-  // The searches over the text, answered once for each line.
-  SubstitutionSearch substitutions_;
-  ElseSearch elses_;
-  uint32_t line_from_ = 1, line_to_ = 0;
+  QuestReading reading_;
+  const SourceMap& map() const { return reading_.source_map(); }
+  const LocationTable& locations() const { return reading_.locations(); }
   uint32_t term_from_ = 1, term_to_ = 0;
-  StatementCache cache_;  // never designated: the checker reads each statement once
-  Analyser analyser_{cache_};
+  StatementCache cache_;  // never designated: each copy is read once
+  Analyser analyser_{cache_};  // for the copies of substituted statements
   // Play's front end over a store that stays empty, for the #...$ whose values are
   // fixed by their text; its output keeps the error lines.
   KeptErrors kept_;
@@ -291,22 +238,17 @@ class Checker {
   const char* t_ = nullptr;
   uint32_t n_ = 0;
   uint32_t count_ = 0;             // locations
-  std::vector<uint32_t> starts_;   // each location's start, in text order
+  std::vector<uint32_t> first_location_;  // of each location's label
 
-  Statement st_;
-  // Statements analysed: bit 2 * pos + (else state held) for each start.
-  std::vector<bool> seen_;
-  struct Branch {
-    uint32_t pos;
-    ElseState state;
-    uint32_t stop;
-  };
-  std::vector<Branch> branches_;  // else branches still to read
   std::set<uint32_t> if_lines_;   // where the lines that hold an `if` end
 
-  // What reaches what: edges_[node] are the locations its jumps and buttons name;
+  // What reaches what: each (node, location) a jump or a button of the node names;
   // ends_[node] says its flow never runs on into the next location.
-  std::vector<std::vector<uint32_t>> edges_;
+  struct Edge {
+    uint32_t from;
+    uint32_t to;
+  };
+  std::vector<Edge> edges_;
   std::vector<bool> ends_;
   std::vector<std::string> dynamic_masks_;  // masks of targets built by #...$
   uint32_t dynamic_count_ = 0;
@@ -314,9 +256,9 @@ class Checker {
   std::set<std::string> items_;           // names `inv` adds (CP866)
   std::vector<std::string> item_masks_;   // masks of names built by #...$
   bool common_assigned_ = false;
-  std::unordered_map<uint32_t, const SemicolonNote*> semicolon_at_;
+  size_t next_semicolon_ = 0;  // where the last search of map().semicolons ended
 
-  std::set<std::tuple<uint32_t, size_t, Severity>> added_;
+  std::unordered_set<uint64_t> added_;  // the key of each finding
   std::vector<uint32_t> same_name_;  // for each file, the first file of the same name
   struct Found {
     SourcePlace place;
@@ -327,41 +269,23 @@ class Checker {
 
 CheckReport Checker::run() {
   CheckReport report;
-  QuestLoader loader(options_, files_, platform_, container_, sources_);
-  const int loaded = loader.load_quest(path_, nullptr, &map_);
-  if (loaded == kUnsupportedVersion) {
-    report.problems.push_back(path_ + ": эта версия формата qs2 не поддерживается");
-  } else if (loaded == kDamagedContainer) {
-    report.problems.push_back(path_ + ": qs2-файл поврежден");
-  }
-  for (const std::string& line : platform_.reports) report.problems.push_back(line);
-  if (loaded != kLoaded) return report;
+  if (!reading_.load(report.problems)) return report;
   report.loaded = true;
 
-  const SourceBuffer& text = sources_.entries[0];
-  t_ = text.data();
-  n_ = text.length();
-  locations_.build(sources_);
-  count_ = locations_.count();
-  store_ = std::make_unique<VariableStore>(locations_);
-  front_end_ = std::make_unique<FrontEnd>(kept_, *store_, platform_, 0);
-  for (uint32_t i = 0; i < count_; ++i) starts_.push_back(locations_.at(i).start);
-  edges_.assign(count_ + 1, {});
+  t_ = reading_.text();
+  n_ = reading_.size();
+  count_ = reading_.location_count();
+  store_ = std::make_unique<VariableStore>(locations());
+  front_end_ = std::make_unique<FrontEnd>(kept_, *store_, reading_.platform(), 0);
+  first_location_ = locations().first_locations();
   ends_.assign(count_ + 1, false);
-  for (const SemicolonNote& note : map_.semicolons) semicolon_at_[note.pos] = &note;
-  for (uint32_t f = 0; f < map_.file_count(); ++f) {
+  for (uint32_t f = 0; f < map().file_count(); ++f) {
     uint32_t first = 0;
-    while (map_.file_name(first) != map_.file_name(f)) ++first;
+    while (map().file_name(first) != map().file_name(f)) ++first;
     same_name_.push_back(first);
   }
-  seen_.assign(2 * size_t{n_} + 2, false);
 
-  walk(1, ElseState::None, kNoStop, true);
-  while (!branches_.empty()) {
-    const Branch b = branches_.back();
-    branches_.pop_back();
-    walk(b.pos, b.state, b.stop, false);
-  }
+  reading_.walk(*this);
   if (dynamic_count_ > 0) {
     add(Severity::Warning, dynamic_first_,
         "цели goto, proc, btn и save, собранные подстановкой #...$, не проверены (всего: " +
@@ -381,51 +305,20 @@ CheckReport Checker::run() {
   return report;
 }
 
-// Reads statements from pos on as play does, one after the other: the then branch of
-// an `if` as the statement after it (an `else` ends it), its else branch (when it has
-// one) later as a branch of its own. A branch ends with its line (stop). Each
-// statement is read once for each else state it is met in.
-void Checker::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line) {
-  while (pos < n_) {
-    // Empty lines hold no statement: they are passed over at once, so that a file of
-    // millions of them costs what reading it costs.
-    if (state == ElseState::None) {
-      const uint32_t from = pos;
-      while (pos + 1 < n_ && pos + 1 < stop && t_[pos] == '\r' && t_[pos + 1] == '\n') pos += 2;
-      if (pos >= n_) return;
-      if (pos != from && seen_[2 * size_t{pos}]) return;
-    }
-    const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
-    if (seen_[bit]) return;
-    seen_[bit] = true;
-    AnalyseMode mode;
-    mode.kind = TextKind::Text;
-    mode.else_state = state;
-    mode.line_end = line_end(pos);
-    analyser_.analyse(t_, n_, pos, mode, st_);
-    examine(st_, state, main_line);
-    if (substitutions_.find(t_, n_, pos).found) check_substituted(st_, pos, state);
-    uint32_t next = st_.next_pos;
-    ElseState next_state = st_.else_state;
-    const LineRecord& r0 = st_.records[0];
-    if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
-      const uint32_t end = line_end(st_.span.start);
-      if_lines_.insert(end);
-      // A condition that holds goes on with the then branch; one that fails with the
-      // else branch, if the line has one.
-      next_state = ElseState::Holding;
-      const uint32_t e = elses_.find(t_, n_, next, false);
-      if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, end});
-    }
-    if (next <= pos || next > stop) return;
-    pos = next;
-    state = next_state;
+// Each statement as the walk reads it; the lines that hold an `if` are noted for the
+// `else` that may follow on them.
+void Checker::statement(const Statement& st, uint32_t pos, ElseState state, bool main_line) {
+  examine(st, state, main_line);
+  if (reading_.substituted(pos)) check_substituted(st, pos, state);
+  const LineRecord& r0 = st.records[0];
+  if (st.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
+    if_lines_.insert(reading_.line_end(st.span.start));
   }
 }
 
 void Checker::examine(const Statement& st, ElseState state, bool main_line) {
-  const uint32_t node = node_of(st.span.start);
-  const bool substituted = substitutions_.find(t_, n_, st.span.start).found;
+  const uint32_t node = reading_.node_of(st.span.start);
+  const bool substituted = reading_.substitution(st.span.start).found;
   if (st.record_count == 0) {
     if (!substituted) examine_rejected(st, state);
     return;
@@ -456,10 +349,9 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
     case KwProc:
     case KwSave:
       if (st.record_count >= 2) {
-        const uint32_t before = static_cast<uint32_t>(edges_[node].size());
-        check_target(st, kw, st.records[1].start, rest_from(st, 1));
+        const bool found = check_target(st, kw, st.records[1].start, rest_from(st, 1));
         // A goto that finds its label ends the flow; one built by #...$ may not.
-        if (kw == KwGoto && unconditional && edges_[node].size() > before) ends_[node] = true;
+        if (kw == KwGoto && unconditional && found) ends_[node] = true;
       }
       break;
     case KwEnd:
@@ -513,7 +405,7 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
   if (else_word_at(t_, n_, at)) {
     // After a condition that held, a lower-case else ends the statement at once; an
     // else on the line of an if is that if's own; any other stands alone.
-    if (state == ElseState::None && !if_lines_.contains(line_end(at))) {
+    if (state == ElseState::None && !if_lines_.contains(reading_.line_end(at))) {
       add(Severity::Error, at,
           "else без if (" + shown(text) + "): else стоит в одной строке со своим if");
     }
@@ -563,7 +455,7 @@ void Checker::check_expression(const Statement& st, uint32_t at, ElseState state
 // other has the expressions of its innermost #...$ read (their errors do not depend
 // on the values), and the rest is left for play.
 void Checker::check_substituted(const Statement& st, uint32_t pos, ElseState state) {
-  const SubstitutionPair pair = substitutions_.find(t_, n_, pos);
+  const SubstitutionPair pair = reading_.substitution(pos);
   if (!fresh(Severity::Error, st.span.start)) return;
   if (fixed_substitutions(t_, pos, pair.end)) {
     Substituter& subst = front_end_->substituter();
@@ -641,23 +533,24 @@ void Checker::check_inv_name(const Statement& st) {
 }
 
 // A label named by goto, proc, btn or save.
-void Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
-  const uint32_t node = node_of(st.span.start);
+bool Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
+  const uint32_t node = reading_.node_of(st.span.start);
   if (target.find('#') != std::string_view::npos &&
-      substitutions_.find(t_, n_, st.span.start).found) {
+      reading_.substitution(st.span.start).found) {
     if (dynamic_count_++ == 0) dynamic_first_ = at;
     dynamic_masks_.push_back(target_mask(target));
-    return;
+    return false;
   }
-  const uint32_t index = locations_.find_location(target);
+  const uint32_t index = locations().find_location(target);
   if (index < count_) {
-    edges_[node].push_back(index);
-    return;
+    edges_.push_back({node, index});
+    return true;
   }
-  if (!fresh(Severity::Error, at)) return;
+  if (!fresh(Severity::Error, at)) return false;
   add(Severity::Error, at,
       std::string(kKeywords[keyword].name) +
           (target.empty() ? std::string(": метка не указана") : ": нет метки " + quoted(target)));
+  return false;
 }
 
 // An expression whose quote is never closed: the rest of the statement went into it
@@ -687,8 +580,21 @@ bool Checker::check_quotes(const Statement& st, ElseState state) {
 // A ";" comment that loading cut out of printed text (a caption included).
 void Checker::check_semicolon(const Statement& st) {
   const uint32_t end = terminator(st.span.start);
-  auto it = semicolon_at_.find(end);
-  if (it == semicolon_at_.end()) return;
+  // The notes are in the order of their positions, and so, mostly, are the
+  // statements: the search goes on from where the last one ended.
+  const std::vector<SemicolonNote>& notes = map().semicolons;
+  size_t k = next_semicolon_;
+  const bool behind = k > 0 && (k > notes.size() || notes[k - 1].pos >= end);
+  const bool far = k + 8 < notes.size() && notes[k + 8].pos < end;
+  if (behind || far) {
+    k = static_cast<size_t>(
+        std::lower_bound(notes.begin(), notes.end(), end,
+                         [](const SemicolonNote& n, uint32_t p) { return n.pos < p; }) -
+        notes.begin());
+  }
+  while (k < notes.size() && notes[k].pos < end) ++k;
+  next_semicolon_ = k;
+  if (k == notes.size() || notes[k].pos != end) return;
   const int last = st.record_count - 1;
   if (last < 1) return;
   std::string_view printed = record_text(st, last);
@@ -697,7 +603,7 @@ void Checker::check_semicolon(const Statement& st) {
   // A comment set off by a blank is meant as one; a ";" right after a word was meant
   // to be shown.
   if (is_blank(t_[end - 1])) return;
-  const SemicolonNote& note = *it->second;
+  const SemicolonNote& note = notes[k];
   add_at(Severity::Warning, note.place,
          "«;» в тексте начинает комментарий: " + quoted(note.text) +
              " не будет показано (точка с запятой пишется ##59$)");
@@ -706,17 +612,18 @@ void Checker::check_semicolon(const Statement& st) {
 // Labels defined twice: the later one is never reached by its name.
 void Checker::check_labels() {
   for (uint32_t i = 0; i < count_; ++i) {
-    const uint32_t first = locations_.find_location(locations_.name(i));
-    if (first == i || first >= count_) continue;
-    const SourcePlace there = map_.locate(locations_.at(first).name_start);
-    const SourcePlace here = map_.locate(locations_.at(i).name_start);
+    const uint32_t first = first_location_[i];
+    // A file spliced in more than once has its labels reported once.
+    if (first == i || !fresh(Severity::Error, locations().at(i).name_start)) continue;
+    const SourcePlace there = map().locate(locations().at(first).name_start);
+    const SourcePlace here = map().locate(locations().at(i).name_start);
     // A file spliced in more than once defines its labels again at the same place.
-    const std::string where = map_.file_name(there.file) == map_.file_name(here.file) &&
+    const std::string where = map().file_name(there.file) == map().file_name(here.file) &&
                                       there.line == here.line
                                   ? "в другой вставке этого файла"
-                                  : "в " + map_.file_name(there.file) + ":" + std::to_string(there.line);
-    add(Severity::Error, locations_.at(i).name_start,
-        "метка " + quoted(locations_.name(i)) + " уже есть " + where + ", сюда по ней не попасть");
+                                  : "в " + map().file_name(there.file) + ":" + std::to_string(there.line);
+    add(Severity::Error, locations().at(i).name_start,
+        "метка " + quoted(locations().name(i)) + " уже есть " + where + ", сюда по ней не попасть");
   }
 }
 
@@ -736,15 +643,15 @@ void Checker::check_reach() {
   reach(count_);
   std::vector<bool> action_has_item(count_, false);
   for (uint32_t i = 0; i < count_; ++i) {
-    const std::string_view name = locations_.name(i);
+    const std::string_view name = locations().name(i);
     if (compare_nocase(name, "common") == 0) reach(i);
     if (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) reach(i);
     for (const std::string& mask : dynamic_masks_) {
       if (mask_match(mask, name, 1) == 0) reach(i);
     }
   }
-  for (uint32_t i : locations_.use_locations()) {
-    const std::string_view action = locations_.name(i).substr(4);
+  for (uint32_t i : locations().use_locations()) {
+    const std::string_view action = locations().name(i).substr(4);
     bool has_item = compare_nocase_n(action, "inv", 3) == 0 && action.size() >= 3;
     for (const std::string& item : items_) {
       has_item = has_item ||
@@ -757,27 +664,36 @@ void Checker::check_reach() {
     if (has_item) {
       reach(i);
     } else {
-      add(Severity::Warning, locations_.at(i).name_start,
-          "действие " + quoted(locations_.name(i)) +
+      add(Severity::Warning, locations().at(i).name_start,
+          "действие " + quoted(locations().name(i)) +
               ": вещь для него нигде не добавляется (нет inv с таким именем)");
     }
+  }
+  // The edges grouped by the node they leave.
+  std::vector<uint32_t> first_edge(count_ + 2, 0);
+  for (const Edge& e : edges_) ++first_edge[e.from + 1];
+  for (uint32_t i = 0; i <= count_; ++i) first_edge[i + 1] += first_edge[i];
+  std::vector<uint32_t> targets(edges_.size());
+  {
+    std::vector<uint32_t> fill(first_edge.begin(), first_edge.end() - 1);
+    for (const Edge& e : edges_) targets[fill[e.from]++] = e.to;
   }
   while (!queue.empty()) {
     const uint32_t node = queue.back();
     queue.pop_back();
-    for (uint32_t target : edges_[node]) reach(target);
+    for (uint32_t k = first_edge[node]; k < first_edge[node + 1]; ++k) reach(targets[k]);
     // Flow runs on into the next location.
     const uint32_t next = node == count_ ? 0 : node + 1;
     if (!ends_[node] && next < count_) reach(next);
   }
-  const std::vector<uint32_t>& actions = locations_.use_locations();
+  const std::vector<uint32_t>& actions = locations().use_locations();
   for (uint32_t i = 0; i < count_; ++i) {
     if (reached[i]) continue;
     // Reported already: an action without an item, a label defined before.
     if (std::find(actions.begin(), actions.end(), i) != actions.end() && !action_has_item[i]) continue;
-    if (locations_.find_location(locations_.name(i)) != i) continue;
-    add(Severity::Warning, locations_.at(i).name_start,
-        "локация " + quoted(locations_.name(i)) +
+    if (first_location_[i] != i) continue;
+    add(Severity::Warning, locations().at(i).name_start,
+        "локация " + quoted(locations().name(i)) +
             " недостижима: к ней не ведут ни btn, ни goto, ни proc, и предыдущая локация в неё не "
             "переходит");
   }
@@ -786,12 +702,12 @@ void Checker::check_reach() {
 // What loading passed over: includes left in the text, characters the code page
 // lacks.
 void Checker::report_loading() {
-  for (const IncludeNote& note : map_.includes) {
+  for (const IncludeNote& note : map().includes) {
     if (note.in_comment) continue;
     add_at(Severity::Warning, note.place,
            "include \"" + shown(note.name) + "\"" + cp866_to_utf8(include_problem_text(note.problem)));
   }
-  for (const LossyNote& note : map_.lossy) {
+  for (const LossyNote& note : map().lossy) {
     const std::string replaced =
         ", он заменён на " + quoted(std::string(1, static_cast<char>(note.replacement)));
     std::string message;

@@ -6,23 +6,17 @@
 #include <set>
 #include <tuple>
 
+#include "check/quest_reading.hpp"
 #include "lang/analyser.hpp"
-#include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
-#include "platform/quiet_platform.hpp"
-#include "source/container.hpp"
-#include "source/loader.hpp"
 #include "source/location_table.hpp"
 #include "source/source_map.hpp"
-#include "source/source_table.hpp"
 
 namespace zok {
 
 namespace {
-
-bool is_line_end(char c) { return c == '\r' || c == '\0'; }
 
 // Quest text (CP866) as a node shows it: UTF-8, control bytes as blanks, runs of
 // blanks as one, cut to about `max` characters.
@@ -41,40 +35,19 @@ std::string shown(std::string_view cp866, size_t max) {
   return cp866_to_utf8(s);
 }
 
-// A mask for mask_match that a name built by #...$ may match: each #...$ stands for
-// any run, the rest is taken literally.
-std::string target_mask(std::string_view target) {
-  std::string mask;
-  int depth = 0;
-  for (char c : target) {
-    if (c == '#') {
-      if (depth++ == 0) mask.push_back('*');
-      continue;
-    }
-    if (c == '$' && depth > 0) {
-      --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    if (c == '*' || c == '?' || c == '\\') mask.push_back('\\');
-    mask.push_back(c);
-  }
-  return mask;
-}
-
-class MapReader {
+class MapReader final : public QuestReading::Reader {
  public:
   MapReader(const std::string& path, const SourceOptions& options, FileSystem& files,
             std::string_view key_material)
-      : path_(path), options_(options), files_(files) {
-    container_.prepare(key_material);
-  }
+      : path_(path), reading_(path, options, files, key_material) {}
 
   QuestMap run();
 
- private:
-  static constexpr uint32_t kNoStop = UINT32_MAX;
+  void statement(const Statement& st, uint32_t, ElseState state, bool main_line) override {
+    examine(st, state, main_line);
+  }
 
+ private:
   // What the statements of one location (or of the text before the first label) do.
   struct Node {
     std::string first_line;
@@ -84,31 +57,16 @@ class MapReader {
     bool quits = false;
   };
 
-  uint32_t node_of(uint32_t pos) const {
-    auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
-    return it == starts_.begin() ? count_ : static_cast<uint32_t>(it - starts_.begin()) - 1;
-  }
-  // Every position of [line_from_, line_to_] ends its line at line_to_, so that the
-  // statements of one long line find its end once.
-  uint32_t line_end(uint32_t p) {
-    if (p >= line_from_ && p <= line_to_) return line_to_;
-    line_from_ = p;
-    while (p < n_ && !is_line_end(t_[p])) ++p;
-    line_to_ = p;
-    return p;
-  }
-  std::string_view record_text(const Statement& st, int i) const { return st.text_of(st.records[i]); }
-  std::string_view rest_from(const Statement& st, int i) const {
-    const uint32_t start = st.records[i].start;
-    const uint32_t end = std::max(start, std::min(st.span.end, n_));
-    return std::string_view(t_ + start, end - start);
-  }
+  const SourceMap& map() const { return reading_.source_map(); }
+  const LocationTable& locations() const { return reading_.locations(); }
+  std::string_view record_text(const Statement& st, int i) const { return reading_.record_text(st, i); }
+  std::string_view rest_from(const Statement& st, int i) const { return reading_.rest_from(st, i); }
 
-  void walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line);
   void examine(const Statement& st, ElseState state, bool main_line);
   // A way from `node` to the label `target`: an edge, or a mask for a target built
   // by #...$. Returns whether it named an existing label.
-  bool way(uint32_t node, std::string_view target, MapEdgeKind kind, std::string caption);
+  bool way(const Statement& st, uint32_t node, std::string_view target, MapEdgeKind kind,
+           std::string caption);
   void add_edge(uint32_t from, uint32_t to, MapEdgeKind kind, std::string caption) {
     if (edge_keys_.insert({from, to, kind, caption}).second) {
       edges_.push_back({from, to, kind, std::move(caption)});
@@ -118,33 +76,8 @@ class MapReader {
   std::vector<bool> reach() const;
 
   const std::string& path_;
-  const SourceOptions& options_;
-  FileSystem& files_;
-  QuietPlatform platform_;
-  Container container_;
-  SourceTable sources_;
-  SourceMap map_;
-  LocationTable locations_;
-  StatementCache cache_;  // never designated: each statement is read once
-  Analyser analyser_{cache_};
-
-  const char* t_ = nullptr;
-  uint32_t n_ = 0;
+  QuestReading reading_;
   uint32_t count_ = 0;
-  std::vector<uint32_t> starts_;
-  Statement st_;
-  // The searches of one line read it once for all its statements (a line of many
-  // thousand ifs costs what its length costs).
-  SubstitutionSearch substitutions_;
-  ElseSearch elses_;
-  uint32_t line_from_ = 1, line_to_ = 0;
-  std::vector<bool> seen_;  // bit 2 * pos + (else state held), as the checker reads
-  struct Branch {
-    uint32_t pos;
-    ElseState state;
-    uint32_t stop;
-  };
-  std::vector<Branch> branches_;
 
   std::vector<Node> nodes_;  // count_ + 1: the last is the text before the first label
   std::vector<MapEdge> edges_;
@@ -158,32 +91,12 @@ class MapReader {
 
 QuestMap MapReader::run() {
   QuestMap out;
-  QuestLoader loader(options_, files_, platform_, container_, sources_);
-  const int loaded = loader.load_quest(path_, nullptr, &map_);
-  if (loaded == kUnsupportedVersion) {
-    out.problems.push_back(path_ + ": эта версия формата qs2 не поддерживается");
-  } else if (loaded == kDamagedContainer) {
-    out.problems.push_back(path_ + ": qs2-файл поврежден");
-  }
-  for (const std::string& line : platform_.reports) out.problems.push_back(line);
-  if (loaded != kLoaded) return out;
+  if (!reading_.load(out.problems)) return out;
   out.loaded = true;
 
-  const SourceBuffer& text = sources_.entries[0];
-  t_ = text.data();
-  n_ = text.length();
-  locations_.build(sources_);
-  count_ = locations_.count();
-  for (uint32_t i = 0; i < count_; ++i) starts_.push_back(locations_.at(i).start);
+  count_ = reading_.location_count();
   nodes_.assign(count_ + 1, {});
-  seen_.assign(2 * size_t{n_} + 2, false);
-
-  walk(1, ElseState::None, kNoStop, true);
-  while (!branches_.empty()) {
-    const Branch b = branches_.back();
-    branches_.pop_back();
-    walk(b.pos, b.state, b.stop, false);
-  }
+  reading_.walk(*this);
   // Flow that runs on past a label.
   for (uint32_t i = 0; i < count_; ++i) {
     if (!nodes_[i].ends && i + 1 < count_) add_edge(i, i + 1, MapEdgeKind::RunsOn, "");
@@ -211,7 +124,7 @@ QuestMap MapReader::run() {
   // Whether the common location offers a way on, which every location then has.
   bool common_leads_on = false;
   for (uint32_t i = 0; i < count_; ++i) {
-    const std::string_view name = locations_.name(i);
+    const std::string_view name = locations().name(i);
     const bool is_common = compare_nocase(name, "common") == 0 ||
                            (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 &&
                             name.size() > 7);
@@ -243,17 +156,17 @@ QuestMap MapReader::run() {
     if (entered[i] && runs_on[i]) entered[i + 1] = true;
   }
 
-  const std::vector<uint32_t>& actions = locations_.use_locations();
+  const std::vector<uint32_t>& actions = locations().use_locations();
   for (uint32_t i = 0; i < shown_count; ++i) {
     MapNode node;
     const Node& n = nodes_[i];
     if (i < count_) {
-      const Location& loc = locations_.at(i);
-      const SourcePlace place = map_.locate(loc.name_start);
-      node.label = shown(locations_.name(i), 60);
-      node.file = map_.file_name(place.file);
+      const Location& loc = locations().at(i);
+      const SourcePlace place = map().locate(loc.name_start);
+      node.label = shown(locations().name(i), 60);
+      node.file = map().file_name(place.file);
       node.line = place.line;
-      const std::string_view name = locations_.name(i);
+      const std::string_view name = locations().name(i);
       node.common = compare_nocase(name, "common") == 0 ||
                     (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 &&
                      name.size() > 7);
@@ -281,44 +194,9 @@ QuestMap MapReader::run() {
   return out;
 }
 
-// Reads statements from pos on as play does: the then branch of an `if` as the
-// statement after it, its else branch later as a branch of its own that ends with the
-// line. Each statement is read once for each else state it is met in.
-void MapReader::walk(uint32_t pos, ElseState state, uint32_t stop, bool main_line) {
-  while (pos < n_) {
-    // Empty lines hold no statement: passed over at once.
-    if (state == ElseState::None) {
-      const uint32_t from = pos;
-      while (pos + 1 < n_ && pos + 1 < stop && t_[pos] == '\r' && t_[pos + 1] == '\n') pos += 2;
-      if (pos >= n_) return;
-      if (pos != from && seen_[2 * size_t{pos}]) return;
-    }
-    const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
-    if (seen_[bit]) return;
-    seen_[bit] = true;
-    AnalyseMode mode;
-    mode.kind = TextKind::Text;
-    mode.else_state = state;
-    mode.line_end = line_end(pos);
-    analyser_.analyse(t_, n_, pos, mode, st_);
-    examine(st_, state, main_line);
-    const uint32_t next = st_.next_pos;
-    ElseState next_state = st_.else_state;
-    const LineRecord& r0 = st_.records[0];
-    if (st_.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
-      next_state = ElseState::Holding;
-      const uint32_t e = elses_.find(t_, n_, next, false);
-      if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, line_end(st_.span.start)});
-    }
-    if (next <= pos || next > stop) return;
-    pos = next;
-    state = next_state;
-  }
-}
-
 void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   if (st.record_count == 0) return;
-  const uint32_t node = node_of(st.span.start);
+  const uint32_t node = reading_.node_of(st.span.start);
   Node& n = nodes_[node];
   const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Let) {
@@ -327,7 +205,7 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   }
   if (r0.kind != RecordKind::Keyword) return;
   const bool unconditional = main_line && state == ElseState::None;
-  const bool substituted = substitutions_.find(t_, n_, st.span.start).found;
+  const bool substituted = reading_.substituted(st.span.start);
   switch (r0.keyword) {
     case KwPrint:
     case KwP:
@@ -345,17 +223,17 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
       if (st.record_count >= 2) {
         const std::string caption =
             st.record_count >= 3 ? shown(rest_from(st, 2), 40) : std::string();
-        way(node, record_text(st, 1), MapEdgeKind::Button, caption);
+        way(st, node, record_text(st, 1), MapEdgeKind::Button, caption);
       }
       break;
     case KwGoto:
       if (st.record_count >= 2 &&
-          way(node, rest_from(st, 1), MapEdgeKind::Goto, "") && unconditional) {
+          way(st, node, rest_from(st, 1), MapEdgeKind::Goto, "") && unconditional) {
         n.ends = true;
       }
       break;
     case KwProc:
-      if (st.record_count >= 2) way(node, rest_from(st, 1), MapEdgeKind::Proc, "");
+      if (st.record_count >= 2) way(st, node, rest_from(st, 1), MapEdgeKind::Proc, "");
       break;
     case KwQuit:
       n.quits = true;
@@ -382,15 +260,14 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   }
 }
 
-bool MapReader::way(uint32_t node, std::string_view target, MapEdgeKind kind,
-                    std::string caption) {
-  if (target.find('#') != std::string_view::npos &&
-      substitutions_.find(t_, n_, st_.span.start).found) {
+bool MapReader::way(const Statement& st, uint32_t node, std::string_view target,
+                    MapEdgeKind kind, std::string caption) {
+  if (target.find('#') != std::string_view::npos && reading_.substituted(st.span.start)) {
     dynamic_masks_.push_back(target_mask(target));
     if (kind != MapEdgeKind::Proc) nodes_[node].dynamic = true;
     return false;
   }
-  const uint32_t index = locations_.find_location(target);
+  const uint32_t index = locations().find_location(target);
   if (index >= count_) return false;
   add_edge(node, index, kind, std::move(caption));
   return true;
@@ -399,8 +276,8 @@ bool MapReader::way(uint32_t node, std::string_view target, MapEdgeKind kind,
 // An item action is possible once its item is added: an edge from each location
 // whose inv+ adds an item whose name begins the action's name.
 void MapReader::link_items() {
-  for (uint32_t i : locations_.use_locations()) {
-    const std::string_view action = locations_.name(i).substr(4);
+  for (uint32_t i : locations().use_locations()) {
+    const std::string_view action = locations().name(i).substr(4);
     for (const auto& [item, adders] : items_) {
       if (action.size() < item.size() || compare_nocase_n(action, item, item.size()) != 0) continue;
       for (uint32_t from : adders) add_edge(from, i, MapEdgeKind::Item, shown(item, 40));
@@ -423,15 +300,15 @@ std::vector<bool> MapReader::reach() const {
   mark(count_);
   if (!nodes_[count_].ends && count_ > 0) mark(0);
   for (uint32_t i = 0; i < count_; ++i) {
-    const std::string_view name = locations_.name(i);
+    const std::string_view name = locations().name(i);
     if (compare_nocase(name, "common") == 0) mark(i);
     if (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) mark(i);
     for (const std::string& mask : dynamic_masks_) {
       if (mask_match(mask, name, 1) == 0) mark(i);
     }
   }
-  for (uint32_t i : locations_.use_locations()) {
-    const std::string_view action = locations_.name(i).substr(4);
+  for (uint32_t i : locations().use_locations()) {
+    const std::string_view action = locations().name(i).substr(4);
     bool has_item = compare_nocase_n(action, "inv", 3) == 0 && action.size() >= 3;
     for (const auto& [item, adders] : items_) {
       has_item = has_item ||
