@@ -93,6 +93,17 @@ inline bool substitutes_game_values(std::string_view s) {
   return false;
 }
 
+// Whether the statement makes a string variable: instr, tokens' parts, or a quoted text
+// (the variable of its name, and one it is assigned to).
+inline bool makes_string_variable(std::string_view s) {
+  for (std::string_view word : {"instr", "tokens"}) {
+    for (size_t i = 0; i + word.size() <= s.size(); ++i) {
+      if (compare_nocase(s.substr(i, word.size()), word) == 0) return true;
+    }
+  }
+  return s.find('"') != std::string_view::npos;
+}
+
 }  // namespace check_play_detail
 
 // Why play and the check may disagree on this statement ("" when they must agree).
@@ -104,6 +115,10 @@ inline std::string_view allowed_difference(std::string_view statement, const Jud
     if (all_division) return "a division by zero: only the values show it";
     if (check_play_detail::substitutes_game_values(statement)) {
       return "a #...$ of the game's values: the statement it builds is known only at run time";
+    }
+    if (check_play_detail::makes_string_variable(statement)) {
+      return "an assignment from a name the quest makes a string variable: play reads the rest "
+             "of it only while the name is not one, which depends on the order of the game";
     }
     return "";
   }
@@ -148,9 +163,11 @@ class StatementWriter {
     std::vector<std::string>& t = w.tokens;
     switch (pick(8)) {
       case 0:
-      case 1:
         t = {name(), "="};
         expression(t, 3);
+        break;
+      case 1:
+        string_assignment(t);
         break;
       case 2:
         t = {"if"};
@@ -255,6 +272,34 @@ class StatementWriter {
         operand(t, depth - 1);
         break;
       }
+    }
+  }
+  // An assignment whose first operand is a string variable: one play keeps (the
+  // location's name), or one the statement makes before it, or after it.
+  void string_assignment(std::vector<std::string>& t) {
+    static const std::vector<std::string> kMakers[] = {
+        {"instr", "s", "=", "abc"}, {"s", "=", "\"abc\""}, {"x1", "=", "\"s\""}};
+    static const char* const kKept[] = {"current_loc", "previous_loc", "last_btn_caption"};
+    const uint32_t how = pick(4);
+    const std::vector<std::string>& maker = kMakers[pick(3)];
+    if (how == 0) {
+      t = {name(), "=", kKept[pick(3)]};
+    } else {
+      if (how != 3) {
+        t.insert(t.end(), maker.begin(), maker.end());
+        t.push_back("&");
+      }
+      t.insert(t.end(), {name(), "=", "s"});
+    }
+    static const char* const kOps[] = {"+", "-", "*", "/", "<", "=", "==", "and"};
+    const uint32_t more = 1 + pick(2);
+    for (uint32_t i = 0; i < more; ++i) {
+      t.push_back(kOps[pick(8)]);
+      operand(t, 1);
+    }
+    if (how == 3) {
+      t.push_back("&");
+      t.insert(t.end(), maker.begin(), maker.end());
     }
   }
   void expression(std::vector<std::string>& t, int depth) {

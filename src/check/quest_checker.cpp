@@ -56,6 +56,13 @@ class KeptErrors final : public FrontEndOutput {
   void trace_pause() override {}
 };
 
+// A name as lookups compare it: each byte folded.
+std::string folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(fold(static_cast<uint8_t>(c)));
+  return out;
+}
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Whether every #...$ of text[start, end) has a value fixed by its text: numbers,
@@ -217,6 +224,8 @@ class Checker final : public QuestReading::Reader {
   bool check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
   bool check_quotes(const Statement& st, ElseState state);
   void check_semicolon(const Statement& st);
+  void report_held_assignments();
+  bool is_string_name(const std::string& folded_name) const;
   void check_labels();
   void check_reach();
   void report_loading();
@@ -256,6 +265,18 @@ class Checker final : public QuestReading::Reader {
   std::set<std::string> items_;           // names `inv` adds (CP866)
   std::vector<std::string> item_masks_;   // masks of names built by #...$
   bool common_assigned_ = false;
+  // What may be a string variable at run time: names (folded) and whether tokens is
+  // used; the assignments from a name to a name (target, source); the errors of
+  // assignments held until every statement has been read.
+  std::unordered_set<std::string> string_names_;
+  bool tokens_used_ = false;
+  std::vector<std::pair<std::string, std::string>> copies_;
+  struct Held {
+    uint32_t at;
+    std::string first_operand;  // folded
+    std::string message;
+  };
+  std::vector<Held> held_;
   size_t next_semicolon_ = 0;  // where the last search of map().semicolons ended
 
   std::unordered_set<uint64_t> added_;  // the key of each finding
@@ -286,6 +307,7 @@ CheckReport Checker::run() {
   }
 
   reading_.walk(*this);
+  report_held_assignments();
   if (dynamic_count_ > 0) {
     add(Severity::Warning, dynamic_first_,
         "цели goto, proc, btn и save, собранные подстановкой #...$, не проверены (всего: " +
@@ -357,6 +379,12 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
     case KwEnd:
     case KwQuit:
       if (unconditional) ends_[node] = true;
+      break;
+    case KwInstr:
+      if (st.record_count >= 2) string_names_.insert(folded(record_text(st, 1)));
+      break;
+    case KwTokens:
+      tokens_used_ = true;
       break;
     case KwInv: {
       if (!substituted) check_inv_name(st);
@@ -441,13 +469,66 @@ void Checker::check_expression(const Statement& st, uint32_t at, ElseState state
                                std::optional<std::string_view> text) {
   if (st.record_count < 2) return;
   const LineRecord& r0 = st.records[0];
-  if (r0.kind == RecordKind::Let && VariableStore::is_literal(record_text(st, 1))) return;
+  const bool let = r0.kind == RecordKind::Let;
+  // Each quoted text met is the string variable of its name from then on.
+  for (int i = 1; i < st.record_count; ++i) {
+    const std::string_view operand = record_text(st, i);
+    if (VariableStore::is_literal(operand)) {
+      string_names_.insert(folded(operand.substr(1, operand.size() - 2)));
+    }
+  }
+  if (let) {
+    const std::string_view first = record_text(st, 1);
+    if (VariableStore::is_literal(first)) {
+      // The variable a quoted text is assigned to is a string variable from then on.
+      string_names_.insert(folded(record_text(st, 0)));
+      return;
+    }
+    copies_.push_back({folded(record_text(st, 0)), folded(first)});
+  }
   uint32_t index = 1;
   const EvalStatus status = Evaluator::parse(st, index);
   if (status == EvalStatus::Ok || !fresh(Severity::Error, at)) return;
-  add(Severity::Error, at,
-      play_error_text(error_message(status)) + " (" +
-          shown(text ? *text : statement_text(st, state)) + ")");
+  std::string message = play_error_text(error_message(status)) + " (" +
+                        shown(text ? *text : statement_text(st, state)) + ")";
+  if (let) {
+    // Known once every statement has been read: whether the first operand may be a
+    // string variable, whose assignment play makes without reading the rest.
+    held_.push_back({at, folded(record_text(st, 1)), std::move(message)});
+  } else {
+    add(Severity::Error, at, std::move(message));
+  }
+}
+
+// The assignments' errors held back: a first operand that the quest makes a string
+// variable anywhere (a quoted text of that name, instr, tokens' parts, an assignment
+// from a string, the location variables play keeps) makes play copy the string and
+// ignore the rest, so that whether play shows the error depends on the order of the
+// game; only the others are reported.
+void Checker::report_held_assignments() {
+  for (const char* name : {"current_loc", "previous_loc", "last_btn_caption"}) {
+    string_names_.insert(folded(name));
+  }
+  // An assignment from a string variable makes its target one.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [target, source] : copies_) {
+      if (is_string_name(source) && string_names_.insert(target).second) grew = true;
+    }
+  }
+  for (Held& h : held_) {
+    if (!is_string_name(h.first_operand)) add(Severity::Error, h.at, std::move(h.message));
+  }
+}
+
+bool Checker::is_string_name(const std::string& folded_name) const {
+  if (string_names_.contains(folded_name)) return true;
+  // tokens writes token1, token2, ...
+  if (!tokens_used_ || !folded_name.starts_with(folded("token")) || folded_name.size() == 5) {
+    return false;
+  }
+  return std::all_of(folded_name.begin() + 5, folded_name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A statement with #...$. When each value is fixed by its text, the statement is

@@ -212,6 +212,26 @@ TEST_F(CheckerTest, ExpressionsPlayRejects) {
   }
 }
 
+// An assignment whose first operand is a string variable copies its text and reads
+// no further: where the quest makes the name a string variable anywhere (play's
+// location variables, instr, a quoted text, tokens' parts, an assignment from a
+// string, before or after in the text), the rest is not reported; elsewhere it is.
+TEST_F(CheckerTest, AssignmentsFromStringVariablesReadNoFurther) {
+  EXPECT_EQ(check_text(":a\n"
+                       "x = current_loc + (\n"
+                       "y = s * (\n"
+                       "z = t * (\n"
+                       "w = u + (\n"
+                       "q = token2 - (\n"
+                       "n = m + (\n"
+                       "instr s = abc\n"
+                       "if \"t\" = 1 then u = v\n"
+                       "v = \"k\"\n"
+                       "tokens s\n"
+                       "end\n"),
+            Lines{"q.qst:7: ошибка: в выражении (n = m + ()"});
+}
+
 TEST_F(CheckerTest, IncludedFilesGoByTheirOwnNamesAndLines) {
   files.add_file("dir/q.qst", quest_file(":a\ninclude \"Часть.inc\"\ninclude \"нет.inc\"\npnl 4\nend\n"));
   files.add_file("dir/Часть.inc", quest_file("btn a, А\npnl 2\ninclude \"часть.inc\"\n"));
