@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "source/source_map.hpp"
 #include "source/text_pieces.hpp"
 
 namespace zok {
@@ -24,10 +25,7 @@ struct CommentTrace {
   // Bytes from prepared position `pos` (the buffer's position: 1 is the first byte
   // after its NUL) up to the next run's pos are the bytes from `stream` on in the
   // pieces (0 is the first byte of the first piece).
-  struct Kept {
-    uint32_t pos;
-    size_t stream;
-  };
+  using Kept = TextRun;
   // A ";" comment: it stood at prepared position pos (the line end that follows it
   // is there now); stream is its ";" in the pieces; its first bytes are
   // excerpts[excerpt, excerpt + length).

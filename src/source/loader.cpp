@@ -201,36 +201,39 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
     if (o.file == kAppendedEnd.data()) return map.place(0, quest.size() + o.offset);
     return map.place(id_of(o.file), o.offset);
   };
-  // The same without the line: the runs need only the file and the offset.
-  auto origin_of = [&](const TextOrigin& o) -> std::pair<uint32_t, size_t> {
-    if (o.file == kAppendedEnd.data()) return {0, quest.size() + o.offset};
-    return {id_of(o.file), o.offset};
-  };
 
-  // Kept runs of the comment pass against the pieces of the expansion: both move
-  // forward through the pieces.
+  // The pieces that hold kept bytes, met in the order of the text: their files are
+  // numbered as they are met. The map finds a position's place through its run's
+  // stream position and the piece that holds it.
   const PieceList& pieces = expanded.pieces;
-  map.reserve_runs(trace.kept.size() + pieces.size());
+  std::vector<bool> met(pieces.size(), false);
   size_t piece = 0;
   size_t piece_start = 0;  // the stream position of pieces[piece]
-  for (size_t k = 0; k < trace.kept.size(); ++k) {
-    uint32_t pos = trace.kept[k].pos;
-    size_t stream = trace.kept[k].stream;
+  for (size_t k = 0; k < trace.kept.size() && piece < pieces.size(); ++k) {
+    const size_t stream = trace.kept[k].stream;
     const uint32_t end = k + 1 < trace.kept.size() ? trace.kept[k + 1].pos
                                                    : static_cast<uint32_t>(text_size);
-    while (pos < end && piece < pieces.size()) {
+    const size_t stream_end = stream + (end - trace.kept[k].pos);
+    if (stream_end == stream) continue;
+    while (piece < pieces.size()) {
       const size_t piece_end = piece_start + pieces[piece].size;
-      if (stream >= piece_end) {
-        piece_start = piece_end;
-        ++piece;
-        continue;
+      if (stream < piece_end && piece_start < stream_end && !met[piece]) {
+        met[piece] = true;
+        const TextOrigin& o = expanded.origins[piece];
+        if (o.file != kAppendedEnd.data()) id_of(o.file);
       }
-      const TextOrigin& o = expanded.origins[piece];
-      const auto [file, offset] = origin_of({o.file, o.offset + (stream - piece_start)});
-      map.add_run(pos, file, offset);
-      const size_t step = std::min<size_t>(end - pos, piece_end - stream);
-      pos += static_cast<uint32_t>(step);
-      stream += step;
+      if (piece_end > stream_end) break;  // the next run may hold more of it
+      piece_start = piece_end;
+      ++piece;
+    }
+  }
+  for (size_t i = 0, at = 0; i < pieces.size(); at += pieces[i].size, ++i) {
+    if (!met[i] || pieces[i].size == 0) continue;
+    const TextOrigin& o = expanded.origins[i];
+    if (o.file == kAppendedEnd.data()) {
+      map.add_piece(at, 0, quest.size() + o.offset);
+    } else {
+      map.add_piece(at, id_of(o.file), o.offset);
     }
   }
 
@@ -283,6 +286,7 @@ void LoaderIncludes::fill_map(const std::string& path, const std::string& quest,
     if (!noted.emplace(note.place.file, note.place.offset, note.problem).second) continue;
     map.includes.push_back(std::move(note));
   }
+  map.set_runs(std::move(trace.kept));
 }
 
 void QuestLoader::report_include(IncludeProblem problem, std::string_view name) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/cp866.hpp"
@@ -785,6 +786,21 @@ TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins
   EXPECT_EQ(map.lossy[0].character, U'\u20AC');
   EXPECT_EQ(map.lossy[0].count, 3u);
   EXPECT_EQ(map.lossy[0].place.offset, files.find("q/quest.qst")->find('\x88'));
+
+  // Lookups start from where the last one ended: every position has the same place
+  // whatever the order it is asked in (forwards, backwards, leaping).
+  std::vector<SourcePlace> forwards;
+  for (uint32_t pos = 0; pos < plain.size(); ++pos) forwards.push_back(map.locate(pos));
+  auto same = [&](uint32_t pos) {
+    const SourcePlace p = map.locate(pos);
+    const SourcePlace o = map.origin(pos);
+    EXPECT_EQ(std::tie(p.file, p.line, p.offset),
+              std::tie(forwards[pos].file, forwards[pos].line, forwards[pos].offset))
+        << "at " << pos;
+    EXPECT_EQ(std::tie(o.file, o.offset), std::tie(p.file, p.offset)) << "at " << pos;
+  };
+  for (uint32_t pos = static_cast<uint32_t>(plain.size()); pos-- > 0;) same(pos);
+  for (uint32_t k = 0; k < plain.size(); ++k) same(k * 37 % static_cast<uint32_t>(plain.size()));
 }
 
 // A character CP866 lacks is placed where it stands in the text as read, as every

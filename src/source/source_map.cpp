@@ -19,6 +19,30 @@ void for_each_line_start(std::string_view text, At at) {
   }
 }
 
+// The entry that holds `key` in a list sorted by key_of: the one the last lookup found,
+// or one of the few after it (lookups come mostly in order), else a search. Returns
+// list.size() when key lies before the first entry.
+template <typename List, typename KeyOf>
+size_t entry_of(const List& list, size_t& last, size_t key, KeyOf key_of) {
+  size_t k = last;
+  if (k < list.size() && key_of(list[k]) <= key) {
+    for (size_t steps = 0; steps < 8; ++steps, ++k) {
+      if (k + 1 == list.size() || key < key_of(list[k + 1])) return last = k;
+    }
+  }
+  size_t lo = 0, hi = list.size();  // finds the first entry above key
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (key < key_of(list[mid])) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (lo == 0) return list.size();
+  return last = lo - 1;
+}
+
 }  // namespace
 
 uint32_t SourceMap::add_file(std::string name, std::string_view text) {
@@ -35,47 +59,28 @@ uint32_t SourceMap::add_file(std::string name, std::string_view text) {
   return static_cast<uint32_t>(files_.size() - 1);
 }
 
-void SourceMap::add_run(uint32_t pos, uint32_t file, size_t offset) {
-  runs_.push_back({pos, file, static_cast<uint32_t>(offset)});
-}
-
 uint32_t SourceMap::line_of(uint32_t file, size_t offset) const {
   if (file >= files_.size()) return 0;
   const File& f = files_[file];
-  const std::vector<uint32_t>& starts = f.line_starts;
-  // The line of the last lookup or one of the few after it; else a search.
-  size_t k = f.last_line;
-  if (k < starts.size() && starts[k] <= offset) {
-    for (size_t steps = 0; steps < 8; ++steps, ++k) {
-      if (k + 1 == starts.size() || offset < starts[k + 1]) {
-        f.last_line = k;
-        return static_cast<uint32_t>(k + 1);
-      }
-    }
-  }
-  auto it = std::upper_bound(starts.begin(), starts.end(), offset,
-                             [](size_t o, uint32_t start) { return o < start; });
-  f.last_line = static_cast<size_t>(it - starts.begin()) - 1;
-  return static_cast<uint32_t>(it - starts.begin());
+  const size_t k = entry_of(f.line_starts, f.last_line, offset, [](uint32_t start) { return size_t{start}; });
+  return static_cast<uint32_t>(k + 1);  // the first line starts at 0: there is always one
 }
 
-size_t SourceMap::run_of(uint32_t pos) const {
-  size_t k = last_run_;
-  if (k < runs_.size() && runs_[k].pos <= pos) {
-    for (size_t steps = 0; steps < 8; ++steps, ++k) {
-      if (k + 1 == runs_.size() || pos < runs_[k + 1].pos) return last_run_ = k;
-    }
-  }
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), pos,
-                             [](uint32_t p, const Run& r) { return p < r.pos; });
-  if (it == runs_.begin()) return runs_.size();
-  return last_run_ = static_cast<size_t>(it - runs_.begin()) - 1;
+bool SourceMap::find(uint32_t pos, uint32_t& file, size_t& offset) const {
+  const size_t k = entry_of(runs_, last_run_, pos, [](const TextRun& r) { return size_t{r.pos}; });
+  if (k == runs_.size()) return false;
+  const size_t stream = runs_[k].stream + (pos - runs_[k].pos);
+  const size_t p = entry_of(pieces_, last_piece_, stream, [](const Piece& q) { return q.stream; });
+  if (p == pieces_.size()) return false;
+  file = pieces_[p].file;
+  offset = pieces_[p].offset + (stream - pieces_[p].stream);
+  return true;
 }
 
 SourcePlace SourceMap::origin(uint32_t pos) const {
-  const size_t k = run_of(pos);
-  if (k == runs_.size()) return {0, 1, 0};
-  return {runs_[k].file, 0, size_t{runs_[k].offset} + (pos - runs_[k].pos)};
+  SourcePlace at{0, 0, 0};
+  if (!find(pos, at.file, at.offset)) return {0, 1, 0};
+  return at;
 }
 
 size_t SourceMap::line_start(uint32_t file, uint32_t line) const {
@@ -85,9 +90,10 @@ size_t SourceMap::line_start(uint32_t file, uint32_t line) const {
 }
 
 SourcePlace SourceMap::locate(uint32_t pos) const {
-  const size_t k = run_of(pos);
-  if (k == runs_.size()) return {0, 1, 0};
-  return place(runs_[k].file, size_t{runs_[k].offset} + (pos - runs_[k].pos));
+  uint32_t file = 0;
+  size_t offset = 0;
+  if (!find(pos, file, offset)) return {0, 1, 0};
+  return place(file, offset);
 }
 
 }  // namespace zok

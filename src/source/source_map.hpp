@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zok {
@@ -21,6 +22,14 @@ struct SourcePlace {
   uint32_t file = 0;
   uint32_t line = 0;
   size_t offset = 0;
+};
+
+// Bytes from prepared position `pos` up to the next run's pos are the bytes from
+// `stream` on of the text the loader assembled before removing comments (the quest
+// with its included files spliced in; 0 is its first byte).
+struct TextRun {
+  uint32_t pos;
+  size_t stream;
 };
 
 // Why an include directive stayed in the text as written. The loader's texts for them
@@ -93,10 +102,13 @@ class SourceMap {
   // ---- Filled by the loader ----
   // A file, with its text as the loader read it; returns its index.
   uint32_t add_file(std::string name, std::string_view text);
-  // From prepared position pos on (each call's pos above the last), the bytes are
-  // those of `file` from `offset` on.
-  void add_run(uint32_t pos, uint32_t file, size_t offset);
-  void reserve_runs(size_t count) { runs_.reserve(count); }
+  // The runs of kept bytes, in the order of their positions.
+  void set_runs(std::vector<TextRun> runs) { runs_ = std::move(runs); }
+  // From stream position `stream` on (each call's above the last), the assembled
+  // text's bytes are those of `file` from `offset` on.
+  void add_piece(size_t stream, uint32_t file, size_t offset) {
+    pieces_.push_back({stream, file, offset});
+  }
   // The place of byte `offset` of a file.
   SourcePlace place(uint32_t file, size_t offset) const { return {file, line_of(file, offset), offset}; }
 
@@ -107,15 +119,18 @@ class SourceMap {
     std::vector<uint32_t> line_starts;
     mutable size_t last_line = 0;  // index of the line the last lookup found
   };
-  struct Run {
-    uint32_t pos;
+  struct Piece {
+    size_t stream;
     uint32_t file;
-    uint32_t offset;
+    size_t offset;
   };
-  size_t run_of(uint32_t pos) const;  // the run that holds pos, or runs_.size()
+  // The file and offset of a position; false before the first run.
+  bool find(uint32_t pos, uint32_t& file, size_t& offset) const;
   std::vector<File> files_;
-  std::vector<Run> runs_;
-  mutable size_t last_run_ = 0;  // the run the last lookup found
+  std::vector<TextRun> runs_;
+  std::vector<Piece> pieces_;
+  mutable size_t last_run_ = 0;    // the run the last lookup found
+  mutable size_t last_piece_ = 0;  // and its piece
 };
 
 }  // namespace zok
