@@ -144,21 +144,38 @@ int pack(const std::vector<std::string>& dos_arguments, const LongOptions& long_
   return status;
 }
 
+// What --check, --map and --explore start from: the DOS options before the quest
+// named last, its file names derived, and the environment read into them.
+struct QuestArguments {
+  RunOptions options;
+  std::unique_ptr<Environment> environment;
+};
+
+// The quest's arguments; nullopt, with the usage error written, for a strange option.
+std::optional<QuestArguments> quest_arguments(const std::vector<std::string>& dos_arguments) {
+  QuestArguments a;
+  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
+    if (parse_option_argument(dos_arguments[i], a.options)) {
+      usage_error("strange option " + dos_arguments[i]);
+      return std::nullopt;
+    }
+  }
+  a.options.paths.quest_path = dos_arguments.back();
+  derive_paths(a.options);
+  a.environment = make_real_environment();
+  read_environment(*a.environment, a.options);
+  return a;
+}
+
 // --check: reads the quest named last with the DOS options before it and the
 // environment, and writes each finding on standard output (UTF-8); what keeps the quest
 // from being read goes to the error output. 0 without errors, 1 with one, 2 for a
 // strange option.
 int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
-  RunOptions options;
-  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
-    if (parse_option_argument(dos_arguments[i], options)) {
-      return usage_error("strange option " + dos_arguments[i]);
-    }
-  }
-  std::unique_ptr<Environment> environment = make_real_environment();
-  read_environment(*environment, options);
-  const CheckReport report =
-      check_quest(dos_arguments.back(), options.source, files, key_material(*environment));
+  const std::optional<QuestArguments> a = quest_arguments(dos_arguments);
+  if (!a) return 2;
+  const CheckReport report = check_quest(dos_arguments.back(), a->options.source, files,
+                                         key_material(*a->environment));
   for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
   for (const Finding& finding : report.findings) std::printf("%s\n", format_finding(finding).c_str());
   std::fflush(stdout);
@@ -172,16 +189,10 @@ int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
 // cannot be written; 2 for a strange option.
 int draw_map(const std::vector<std::string>& dos_arguments, const std::string& map_path,
              FileSystem& files) {
-  RunOptions options;
-  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
-    if (parse_option_argument(dos_arguments[i], options)) {
-      return usage_error("strange option " + dos_arguments[i]);
-    }
-  }
-  std::unique_ptr<Environment> environment = make_real_environment();
-  read_environment(*environment, options);
-  const QuestMap map =
-      read_quest_map(dos_arguments.back(), options.source, files, key_material(*environment));
+  const std::optional<QuestArguments> a = quest_arguments(dos_arguments);
+  if (!a) return 2;
+  const QuestMap map = read_quest_map(dos_arguments.back(), a->options.source, files,
+                                      key_material(*a->environment));
   for (const std::string& line : map.problems) std::fprintf(stderr, "%s\n", line.c_str());
   if (!map.loaded) return 1;
   std::string bytes = map_to_dot(map);
@@ -230,16 +241,10 @@ std::string without_error_word(const std::string& line) {
 // read.
 int explore(const std::vector<std::string>& dos_arguments, const LongOptions& long_options,
             FileSystem& files) {
-  RunOptions options;
-  for (size_t i = 0; i + 1 < dos_arguments.size(); ++i) {
-    if (parse_option_argument(dos_arguments[i], options)) {
-      return usage_error("strange option " + dos_arguments[i]);
-    }
-  }
-  options.paths.quest_path = dos_arguments.back();
-  derive_paths(options);
-  std::unique_ptr<Environment> environment = make_real_environment();
-  read_environment(*environment, options);
+  std::optional<QuestArguments> a = quest_arguments(dos_arguments);
+  if (!a) return 2;
+  const RunOptions& options = a->options;
+  const Environment& environment = *a->environment;
   ExploreOptions explore;
   explore.seed = long_options.seed.value_or(1);
   explore.seeds = long_options.explore_seeds.value_or(1);
@@ -265,7 +270,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
     }
   }
   const ExploreResult result =
-      explore_quest(files, options, explore, key_material(*environment), std::cerr);
+      explore_quest(files, options, explore, key_material(environment), std::cerr);
   for (const std::string& line : result.reports) std::fprintf(stderr, "%s\n", line.c_str());
   if (!result.loaded) return 1;
 
