@@ -318,7 +318,7 @@ awk -v n="$count" -v t="${results[loop.cpu]}" \
   'BEGIN { if (t > 0) printf "  statement throughput of the loop: %.1f million statements per cpu second\n", 3 * n / t / 1e6 }'
 
 # ---- The explorer ----
-# --explore on the bundled quest, and on a generated quest of 500 locations with
+# --explore on the bundled quest, to its end, and on a generated quest of 500 locations with
 # variables (two buttons each, a counter that wraps at 5 and a flag), bounded by
 # --explore-states: the states explored per second, and the peak memory, which the
 # bound keeps from growing with the quest's states.
@@ -335,7 +335,11 @@ cp "$(dirname "$0")/../examples/quest.qst" "$explore_dir/bundled.qst"
 echo
 echo "Explorer: zok_dos --explore, states explored per second (each replayed from the start):"
 printf "  %-44s %8s %8s %10s %9s %9s\n" "quest" "states" "depth" "states/s" "wall" "peak MB"
-for run in "bundled.qst --explore-time=20" "gen500.qst --explore-states=2000 --explore-time=120"; do
+# The bundled quest is explored to its end (its move counter and the visit counters it
+# never reads are left out of the state by themselves): the bounds are set far beyond
+# it, and "stopped by" says whether it still ended first.
+for run in "bundled.qst --explore-time=300 --explore-states=10000000 --explore-depth=1000" \
+           "gen500.qst --explore-states=2000 --explore-time=120"; do
   read -r q opts <<<"$run"
   # shellcheck disable=SC2086
   line=$(cd "$explore_dir" && "$measure" "$explore_dir/out.txt" "$zok" --explore $opts "$q" || true)

@@ -167,6 +167,13 @@ const LongOption kLongOptionTable[] = {
        }
        return std::string();
      }},
+    {"explore-keep-all", "",
+     "with --explore: keep in the state also the variables\n"
+     "found to decide nothing (only printed or counted)",
+     [](std::string_view, LongOptions& o) {
+       o.explore_keep_all = true;
+       return std::string();
+     }},
     {"help", "", "this text",
      [](std::string_view, LongOptions& o) {
        o.help = true;
@@ -256,7 +263,7 @@ std::optional<CommandLine> split_command_line(const std::vector<std::string>& ar
     }
   }
   if ((o.answers_path || o.explore_states || o.explore_depth || o.explore_time || o.explore_seeds ||
-       !o.explore_ignore.empty()) &&
+       !o.explore_ignore.empty() || o.explore_keep_all) &&
       !o.explore) {
     *error = "--answers and --explore-... are for --explore";
     return std::nullopt;

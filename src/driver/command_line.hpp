@@ -38,6 +38,7 @@ struct LongOptions {
   std::optional<uint32_t> explore_time;    // --explore-time=SECONDS
   std::optional<uint32_t> explore_seeds;   // --explore-seeds=N
   std::vector<std::string> explore_ignore; // --explore-ignore=NAME,...: UTF-8
+  bool explore_keep_all = false;           // --explore-keep-all: nothing left out unasked
   bool help = false;                       // --help
   bool version = false;                    // --version
 };

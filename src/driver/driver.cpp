@@ -253,6 +253,7 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
   if (long_options.explore_time) explore.seconds = *long_options.explore_time;
   if (long_options.step_limit) explore.step_limit = *long_options.step_limit;
   for (const std::string& name : long_options.explore_ignore) explore.ignore.push_back(utf8_to_cp866(name));
+  explore.ignore_found = !long_options.explore_keep_all;
   explore.progress = ::isatty(2) != 0;
   if (long_options.answers_path) {
     FileResult result;
@@ -300,18 +301,38 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
     std::printf("%s:%u: локация «%s» не достигнута\n", place.file.c_str(), place.line,
                 place.label.c_str());
   }
+  for (const ExploreResult::Line& line : result.lines_never_run) {
+    std::printf("%s:%u: строка не выполнена ни разу\n", line.file.c_str(), line.line);
+  }
+  if (!result.complete) {
+    std::printf("строки, не выполненные ни разу, не перечислены: исследование не закончено\n");
+  }
+  if (!result.ignored_found.empty() || result.ignored_played > 0) {
+    std::string names;
+    for (const std::string& name : result.ignored_found) names += (names.empty() ? "" : ", ") + name;
+    if (result.ignored_played > 0) {
+      names += (names.empty() ? "" : "; ") + std::string("переменных игрока (счётчики посещений, ") +
+               "current_loc, ...), которые квест не читает: " + std::to_string(result.ignored_played);
+    }
+    std::printf("вне состояния (ни на что не влияют): %s\n", names.c_str());
+  }
   for (const ExploreEnding& e : result.endings) {
     std::printf("конец игры: %s (--seed=%u, клавиш: %zu)\n", e.text.c_str(), e.seed, e.keys.size());
   }
-  if (result.complete && unreached > 0) failed = true;
+  if (result.complete && (unreached > 0 || !result.lines_never_run.empty())) failed = true;
+  char lines[96];
+  std::snprintf(lines, sizeof lines, "%llu of %llu run%s",
+                static_cast<unsigned long long>(result.lines_run),
+                static_cast<unsigned long long>(result.lines),
+                result.complete ? "" : " (incomplete)");
   std::printf("\n  states    %llu\n  games     %llu\n  depth     %u\n  time      %.1f s\n"
               "  rate      %.0f states/s\n  bound     %s\n  reached   %zu of %zu locations\n"
-              "  endings   %zu\n  problems  %zu\n",
+              "  lines     %s\n  endings   %zu\n  problems  %zu\n",
               static_cast<unsigned long long>(result.states),
               static_cast<unsigned long long>(result.runs), result.depth, result.seconds,
               result.seconds > 0 ? static_cast<double>(result.states) / result.seconds : 0.0,
               result.complete ? "none: every state was played" : result.bound.c_str(),
-              result.locations.size() - unreached, result.locations.size(), result.endings.size(),
+              result.locations.size() - unreached, result.locations.size(), lines, result.endings.size(),
               result.problems.size());
   std::fflush(stdout);
   return failed ? 1 : 0;

@@ -6,7 +6,7 @@
 namespace zok {
 
 Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,
-               std::string_view key_material)
+               std::string_view key_material, const Container* prepared)
     : platform_(platform),
       options_(options),
       restore_next_(options.play.restore_at_start),
@@ -21,7 +21,11 @@ Engine::Engine(Platform& platform, FileSystem& files, const RunOptions& options,
                               saver_}) {
   store_.set_style_hook(&console_);
   console_.set_log(&log_);
-  container_.prepare(key_material);
+  if (prepared != nullptr) {
+    container_ = *prepared;
+  } else {
+    container_.prepare(key_material);
+  }
   console_.set_trace(options.play.trace);
 }
 
@@ -66,7 +70,12 @@ bool Engine::start_game(bool first) {
   if (first) {
     show_notice("[loading " + utf8_to_cp866(options_.paths.quest_path) + "] ");
     platform_.present();
-    if (loader_.load_quest(options_.paths.quest_path, &quest_) != 0) return false;
+    if (preloaded_ != nullptr) {
+      sources_.entries.assign(1, *preloaded_);
+      quest_ = preloaded_facts_;
+    } else if (loader_.load_quest(options_.paths.quest_path, &quest_) != 0) {
+      return false;
+    }
     // The authors' keys and the trace are not for quests read from a container.
     console_.set_authors_keys(!quest_.container);
     if (quest_.container) console_.set_trace(false);

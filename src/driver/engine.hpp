@@ -27,8 +27,10 @@ namespace zok {
 
 class Engine {
  public:
+  // A container already prepared with the key material (`prepared`) is copied in place
+  // of preparing one.
   Engine(Platform& platform, FileSystem& files, const RunOptions& options, uint32_t seed,
-         std::string_view key_material);
+         std::string_view key_material, const Container* prepared = nullptr);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -45,6 +47,15 @@ class Engine {
   // The pending returns and the location index (for the explorer's states).
   const CallStack& calls() const { return calls_; }
   const LocationTable& locations() const { return locations_; }
+  // The quest as loaded before, with what its load found out, taken in place of
+  // loading it again (the explorer plays one quest many times): only for a load that
+  // showed nothing on the screen. `text` must outlive the engine.
+  void use_loaded_quest(const SourceBuffer& text, const QuestFacts& facts) {
+    preloaded_ = &text;
+    preloaded_facts_ = facts;
+  }
+  // The statements run are told to `observer` (the explorer's lines run).
+  void set_statement_observer(StatementObserver* observer) { executor_.set_statement_observer(observer); }
 
  private:
   bool start_game(bool first);
@@ -71,6 +82,8 @@ class Engine {
   GameSaver saver_;
   Executor executor_;
   uint32_t saved_common_index_ = 0;
+  const SourceBuffer* preloaded_ = nullptr;
+  QuestFacts preloaded_facts_;
 };
 
 }  // namespace zok

@@ -1,5 +1,6 @@
 #include "driver/explorer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -12,10 +13,14 @@
 
 #include "check/quest_map.hpp"
 #include "driver/engine.hpp"
+#include "driver/shown_only.hpp"
 #include "lexicon/fold.hpp"
+#include "lexicon/lexicon.hpp"
 #include "platform/cp866.hpp"
 #include "platform/key_codes.hpp"
 #include "platform/keys.hpp"
+#include "platform/quiet_platform.hpp"
+#include "source/loader.hpp"
 
 namespace zok {
 
@@ -107,6 +112,169 @@ std::string row_text(const ScreenRow& row) {
   return s;
 }
 
+// The quest's text as play loads it, with where each byte came from: the lines that
+// hold statements, and which of them ran in any game (told by the executor).
+class LineCoverage : public StatementObserver {
+ public:
+  // Loads the quest; false when it cannot be read.
+  bool load(const std::string& path, const SourceOptions& options, FileSystem& files,
+            std::string_view key_material) {
+    container_.prepare(key_material);
+    QuestLoader loader(options, files, quiet_, container_, sources_);
+    if (loader.load_quest(path, &facts_, &map_) != kLoaded) return false;
+    // A load that showed something (an include that stayed, a character the code page
+    // lacks) is done again by each game, so that each shows it as play does.
+    quiet_load_ = quiet_.reports.empty();
+    for (int r = 1; r <= kScreenRows && quiet_load_; ++r) quiet_load_ = row_text(quiet_.screen().row_cells(r)).empty();
+    const SourceBuffer& text = sources_.entries[0];
+    text_ = std::string_view(text.data(), text.length());
+    locations_.build(sources_);
+    find_lines();
+    return true;
+  }
+  std::string_view text() const { return text_; }
+  // The loaded quest for the games to start from, when its load showed nothing.
+  const SourceBuffer* quiet_text() const { return quiet_load_ ? &sources_.entries[0] : nullptr; }
+  const QuestFacts& facts() const { return facts_; }
+  const Container& container() const { return container_; }
+  // Where the last statement run stands in the text (0 before any): at a key read,
+  // the place in the quest that waits.
+  uint32_t last() const { return last_; }
+  void forget_last() { last_ = 0; }
+
+  void statement_run(uint32_t pos) override {
+    last_ = pos;
+    auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
+                               [](uint32_t p, const Line& l) { return p < l.start; });
+    if (it != lines_.begin()) std::prev(it)->ran = true;
+  }
+
+  // The lines that hold statements in the reached locations (and before the first
+  // label): counted and run, and those never run, in text order, each file line once.
+  void report(const std::vector<bool>& visited, ExploreResult& result, bool list) const {
+    const uint32_t count = locations_.count();
+    std::vector<bool> reached(count + 1, false);
+    reached[count] = true;  // the text before the first label runs at each start
+    for (uint32_t i = 0; i < count && i < visited.size(); ++i) reached[i] = visited[i];
+    for (const Line& l : lines_) {
+      if (l.ran) reached[l.location] = true;
+    }
+    // A line of an included file may stand at several places of the text: it ran when
+    // it ran at any of them.
+    std::map<std::pair<uint32_t, uint32_t>, bool> ran;
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    for (const Line& l : lines_) {
+      if (!l.counted || !reached[l.location]) continue;
+      const SourcePlace place = map_.locate(l.first);
+      const auto key = std::make_pair(place.file, place.line);
+      auto [it, added] = ran.emplace(key, l.ran);
+      if (added) order.push_back(key);
+      it->second = it->second || l.ran;
+    }
+    result.lines = ran.size();
+    result.lines_run = 0;
+    for (const auto& [key, r] : ran) result.lines_run += r ? 1 : 0;
+    if (!list) return;
+    for (const auto& key : order) {
+      if (!ran[key]) result.lines_never_run.push_back({map_.file_name(key.first), key.second});
+    }
+  }
+
+ private:
+  struct Line {
+    uint32_t start = 0;     // its first byte in the text
+    uint32_t first = 0;     // its first statement's
+    uint32_t location = 0;  // the location it belongs to (the count: before the first label)
+    bool counted = false;   // it holds a statement play would run
+    bool ran = false;
+  };
+
+  // Every line of the text, and whether it holds a statement: a line that is not empty
+  // and no label (a label line counts when a statement follows the label's `&`). The
+  // `end` that loading adds after the quest is not the quest's.
+  void find_lines() {
+    const uint32_t n = static_cast<uint32_t>(text_.size());
+    const uint32_t quest_end = n >= 7 ? n - 7 : n;  // CR LF "end" CR LF
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i < locations_.count(); ++i) starts.push_back(locations_.at(i).start);
+    uint32_t pos = 0;
+    while (pos < n) {
+      uint32_t end = pos;
+      while (end < n && text_[end] != '\r') ++end;
+      Line l;
+      l.start = pos;
+      uint32_t p = pos;
+      while (p < end && (is_blank(text_[p]) || text_[p] == '\0')) ++p;
+      if (p < end && text_[p] == ':') {
+        uint32_t amp = p;
+        while (amp < end && text_[amp] != '&') ++amp;
+        p = amp + 1;
+        while (p < end && is_blank(text_[p])) ++p;
+        if (p < end && text_[p] == ':') p = end;  // another label
+      }
+      l.first = p;
+      l.counted = p < end && pos < quest_end;
+      const auto after = std::upper_bound(starts.begin(), starts.end(), p);
+      l.location = after == starts.begin() ? locations_.count()
+                                            : static_cast<uint32_t>(after - starts.begin() - 1);
+      lines_.push_back(l);
+      pos = end + 1;
+      if (pos < n && text_[pos] == '\n') ++pos;
+    }
+  }
+
+  QuietPlatform quiet_;
+  Container container_;
+  QuestFacts facts_;
+  bool quiet_load_ = false;
+  SourceTable sources_;
+  SourceMap map_;
+  LocationTable locations_;
+  std::string_view text_;
+  std::vector<Line> lines_;
+  uint32_t last_ = 0;
+};
+
+// The names left out of a state: the ones the author named, and those found to decide
+// nothing, settled at the first state (the player's own names are known by then).
+struct StateIgnore {
+  std::vector<std::string> names;  // CP866
+  std::vector<std::string> found;  // CP866, the ones found among the quest's own names
+  size_t found_played = 0;         // and how many of the names play writes
+  bool settled = false;
+  bool find = true;
+  std::string_view text;
+
+  void settle(const VariableStore& store) {
+    settled = true;
+    if (!find) return;
+    PlayerNames player;
+    for (const Variable* v = store.first(); v != nullptr; v = v->next) {
+      if (v->kind == VariableKind::VisitCounter || v->kind == VariableKind::LocationText) {
+        player.written.push_back(v->name);
+      } else if (v->kind != VariableKind::Ordinary) {
+        player.special.push_back(v->name);
+      }
+    }
+    // A new entry copies the location's name into previous_loc.
+    if (store.specials().current_loc && store.specials().previous_loc) {
+      player.flows.emplace_back(store.specials().current_loc->name, store.specials().previous_loc->name);
+    }
+    for (std::string& name : names_deciding_nothing(text, player)) {
+      bool named = false;
+      for (const std::string& n : names) named = named || compare_nocase(n, name) == 0;
+      if (!named) names.push_back(name);
+      bool played = false;
+      for (const std::string& n : player.written) played = played || n == name;
+      if (played) {
+        ++found_played;
+      } else {
+        found.push_back(std::move(name));
+      }
+    }
+  }
+};
+
 // The explorer's platform: feeds the keys of one path, then, at the first key wanted
 // past them, notes where the game stands and ends it (the keyboard is gone). Its
 // clock is virtual, as in scripted play; error lines are caught as the console
@@ -116,9 +284,9 @@ class ExplorePlatform : public Platform, private ScrollObserver {
  public:
   ExplorePlatform(const std::vector<uint16_t>& keys, uint64_t step_limit,
                   std::chrono::steady_clock::time_point deadline,
-                  const std::vector<std::string>& ignore, std::vector<bool>& visited)
+                  StateIgnore& ignore, const LineCoverage& coverage, std::vector<bool>& visited)
       : keys_(keys), step_limit_(step_limit), deadline_(deadline), ignore_(ignore),
-        visited_(visited) {
+        coverage_(coverage), visited_(visited) {
     screen().set_scroll_observer(this);
   }
 
@@ -185,8 +353,12 @@ class ExplorePlatform : public Platform, private ScrollObserver {
   void row_cleared(const ScreenRow& row) override { look_for_error(row); }
   void look_for_error(const ScreenRow& row) {
     static const std::string prefix = utf8_to_cp866("  Ошибка ");
-    const std::string text = row_text(row);
-    if (text.starts_with(prefix)) errors.insert(text.substr(2));
+    // Most rows are no error line: the first cells tell it without copying the row.
+    if (row.size() < prefix.size()) return;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      if (row[i].ch != static_cast<uint8_t>(prefix[i])) return;
+    }
+    errors.insert(row_text(row).substr(2));
   }
   void note_visits() {
     if (engine_ == nullptr) return;
@@ -244,15 +416,18 @@ class ExplorePlatform : public Platform, private ScrollObserver {
     return 0;
   }
   // The state as the game can tell it: every variable, string, item and visit counter
-  // in the store, the call stack, the kind of wait and its menu.
+  // in the store (but those left out), the call stack, the kind of wait, the place in
+  // the quest that waits (the last statement run) and its menu.
   uint64_t fingerprint(WaitKind kind) const {
     uint64_t h = 0xCBF29CE484222325ull;
-    const char k = static_cast<char>(kind);
-    h = fnv(h, std::string_view(&k, 1));
+    char head[16];
+    const int head_length = std::snprintf(head, sizeof head, "%d@%u;", static_cast<int>(kind), coverage_.last());
+    h = fnv(h, std::string_view(head, static_cast<size_t>(head_length)));
     if (engine_ != nullptr) {
+      if (!ignore_.settled) ignore_.settle(engine_->store());
       for (const Variable* v = engine_->store().first(); v != nullptr; v = v->next) {
         bool ignored = false;
-        for (const std::string& name : ignore_) ignored = ignored || compare_nocase(name, v->name) == 0;
+        for (const std::string& name : ignore_.names) ignored = ignored || compare_nocase(name, v->name) == 0;
         if (ignored) continue;
         h = fnv(h, v->name);
         char buffer[48];
@@ -283,7 +458,8 @@ class ExplorePlatform : public Platform, private ScrollObserver {
   size_t at_ = 0;
   uint64_t step_limit_;
   std::chrono::steady_clock::time_point deadline_;
-  const std::vector<std::string>& ignore_;
+  StateIgnore& ignore_;
+  const LineCoverage& coverage_;
   uint64_t steps_ = 0;
   uint64_t clock_ = 0;
   bool closed_ = false;
@@ -353,6 +529,16 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     result.locations.push_back({map.nodes[i].label, map.nodes[i].file, map.nodes[i].line, false});
   }
   std::vector<bool> visited;
+  LineCoverage coverage;
+  StateIgnore ignore;
+  ignore.names = explore.ignore;
+  ignore.find = explore.ignore_found;
+  const bool coverage_loaded = coverage.load(options.paths.quest_path, options.source, files, key_material);
+  if (coverage_loaded) {
+    ignore.text = coverage.text();
+  } else {
+    ignore.find = false;
+  }
 
   std::vector<Path> paths;
   std::deque<int64_t> queue;
@@ -394,11 +580,17 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     const Path path = paths[index];
     const std::vector<uint16_t> keys = whole_keys(paths, index);
     if (path_state.size() < paths.size()) path_state.resize(paths.size(), -1);
-    ExplorePlatform platform(keys, explore.step_limit, deadline, explore.ignore, visited);
+    ExplorePlatform platform(keys, explore.step_limit, deadline, ignore, coverage, visited);
+    coverage.forget_last();
     {
       OverlayFiles game_files(files);
-      Engine engine(platform, game_files, run_options, path.seed, key_material);
+      Engine engine(platform, game_files, run_options, path.seed, key_material,
+                    coverage_loaded ? &coverage.container() : nullptr);
+      if (coverage_loaded && coverage.quiet_text() != nullptr) {
+        engine.use_loaded_quest(*coverage.quiet_text(), coverage.facts());
+      }
       platform.attach(engine);
+      engine.set_statement_observer(&coverage);
       const int status = engine.run_games();
       ++result.runs;
       if (status == 1 && !platform.stop.reached && result.runs == 1) return result;  // not loaded
@@ -564,6 +756,9 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   for (size_t i = 0; i < result.locations.size() && i < visited.size(); ++i) {
     result.locations[i].reached = visited[i];
   }
+  coverage.report(visited, result, result.complete);
+  for (const std::string& name : ignore.found) result.ignored_found.push_back(cp866_to_utf8(name));
+  result.ignored_played = ignore.found_played;
   result.seconds = elapsed();
   return result;
 }

@@ -28,6 +28,9 @@ struct ExploreOptions {
   // Variables left out of the state (CP866, any case): a move counter that is only
   // shown makes every move a new state otherwise.
   std::vector<std::string> ignore;
+  // Whether the variables and items that decide nothing (names_deciding_nothing) are
+  // left out of the state as well.
+  bool ignore_found = true;
   std::string out_dir = "explore";   // where NNN.keys go
   bool progress = false;     // a progress line on the error output
 };
@@ -66,6 +69,22 @@ struct ExploreResult {
     bool reached = false;
   };
   std::vector<Place> locations;
+  // The variables and items left out of the state because they decide nothing (as
+  // written, UTF-8).
+  std::vector<std::string> ignored_found;
+  // How many of the names play writes itself (visit counters, current_loc, ...) were
+  // left out the same way.
+  size_t ignored_played = 0;
+  // The lines that hold a statement (in the locations play reached, and the text
+  // before the first label), and how many of them ran.
+  uint64_t lines = 0;
+  uint64_t lines_run = 0;
+  // Once every state was played: each line of a reached location that never ran.
+  struct Line {
+    std::string file;
+    uint32_t line = 0;
+  };
+  std::vector<Line> lines_never_run;
 };
 
 // Explores the quest options.paths.quest_path. `files` reads it; what a game writes

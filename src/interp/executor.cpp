@@ -255,6 +255,9 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
         mode.trace = trace ? &front_end_.output() : nullptr;
         analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
       }
+      if (observer_ != nullptr && reader_.source == TextSource::Quest) {
+        observer_->statement_run(reader_.statement_start);
+      }
       reader_.pos = statement_.next_pos;
       reader_.else_state = statement_.else_state;
       if (statement_.skip_rest_of_line) reader_.skip_rest_of_line = true;

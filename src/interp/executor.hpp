@@ -21,6 +21,17 @@
 
 namespace zok {
 
+// Told of each statement of the quest text that play runs: its position in the loaded
+// text (the first byte of the statement, before any substitution). Play has none; the
+// explorer uses one to learn which lines ran.
+class StatementObserver {
+ public:
+  virtual void statement_run(uint32_t pos) = 0;
+
+ protected:
+  ~StatementObserver() = default;
+};
+
 // Everything a run reaches, owned by the engine.
 struct ExecutorParts {
   Platform& platform;            // showing the screen, the clocks, the step count
@@ -53,6 +64,9 @@ class Executor {
   // Whether the game ended by leaving the program at once (the backquote key, or the
   // keyboard gone); until the next begin_game.
   bool left_at_once() const { return leave_now_; }
+  // Each statement of the quest text run from now on is told to `observer` (nullptr:
+  // to nobody, as in play).
+  void set_statement_observer(StatementObserver* observer) { observer_ = observer; }
   // Drops what a game left behind: a statement copy.
   void end_game() { subst_.release(); }
 
@@ -168,6 +182,7 @@ class Executor {
   GameSaver& saver_;
 
   Reader reader_;
+  StatementObserver* observer_ = nullptr;
   Statement statement_;  // the statement being executed
   bool if_false_ = false;  // the statement was an if whose condition failed
 

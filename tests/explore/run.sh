@@ -4,7 +4,7 @@
 # on a path behind an item action, an error once a timed menu's time runs out, an
 # error behind a random draw (found over a range of seeds), an error line a cls erases,
 # an endless loop (the step limit, and the time bound without one), a place only an
-# input answer of --answers opens. Each
+# input answer of --answers opens, two lines never run, a move counter only shown. Each
 # is found and reported; each key script written replays, with --keys and its seed,
 # to the problem on the screen; two runs report the same. Then every quest of the
 # project, explored a little way, with each key script written replayed.
@@ -94,6 +94,25 @@ explore input_answers 1 --answers="$work/answers.txt"
 expect input_answers "тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Взять»)"
 replay input_answers 001 "Клад найден."
 
+# The lines never run, once every state was played: exactly the one behind an if that
+# never holds and the one behind an item nothing gives; before that, no list.
+explore lines 1
+grep 'строка не выполнена' "$work/lines/out.txt" >"$work/lines/never.txt"
+printf 'lines.qst:7: строка не выполнена ни разу\nlines.qst:16: строка не выполнена ни разу\n' |
+  diff - "$work/lines/never.txt" >/dev/null || { fail "lines: not exactly the two lines never run:"; cat "$work/lines/out.txt"; }
+expect lines "  lines     12 of 14 run"
+explore lines 0 --explore-states=2
+expect lines "строки, не выполненные ни разу, не перечислены: исследование не закончено"
+! grep -q 'строка не выполнена' "$work/lines/out.txt" || fail "lines: lines listed before the end"
+
+# A move counter that is only shown is left out of the state by itself: the
+# exploration ends; with --explore-keep-all every move is a new state.
+explore move_counter 0 --explore-states=300
+expect move_counter "вне состояния (ни на что не влияют): ходы;"
+expect move_counter "bound     none: every state was played"
+explore move_counter 0 --explore-states=300 --explore-keep-all
+expect move_counter "bound     states"
+
 # With no step limit, the time bound still ends a game that never reads a key.
 mkdir -p "$work/no_limit" && cp "$here/endless_loop.qst" "$work/no_limit/"
 (cd "$work/no_limit" && timeout 60 "$prog" --explore --explore-time=2 --step-limit=0 endless_loop.qst \
@@ -154,6 +173,34 @@ while IFS= read -r -d '' q; do
   done < <(grep '^explore/[0-9]*\.keys: ' "$work/corpus/out.txt")
 done < <(find "$root/tests/e2e" "$root/examples" -name '*.qst' -print0 | sort -z)
 echo "corpus: $corpus quests explored, $scripts key scripts replayed"
+
+# Leaving out what decides nothing finds what keeping everything finds: over every
+# quest of the project, where both explorations end within their bounds, the same
+# locations not reached, lines never run, error lines and dead ends.
+findings() {
+  grep -e 'не достигнута$' -e 'строка не выполнена' -e ': ошибка: ' -e ': тупик: ' "$1" |
+    sed -e 's/^explore\/[0-9]*\.keys: //' -e 's/ (--seed=.*//' -e 's/таких состояний: [0-9]*)//' | sort -u
+}
+compared=0
+while IFS= read -r -d '' q; do
+  dir=$(dirname "$q")
+  base=$(basename "$q")
+  for mode in found all; do
+    rm -rf "$work/$mode"
+    cp -r "$dir" "$work/$mode"
+    extra=()
+    [ "$mode" = all ] && extra=(--explore-keep-all)
+    (cd "$work/$mode" && timeout 120 "$prog" --explore --explore-states=400 --explore-time=5 \
+        --step-limit=100000 "${extra[@]}" "$base" >out.txt 2>/dev/null)
+  done
+  grep -q '^  bound     none' "$work/found/out.txt" 2>/dev/null || continue
+  grep -q '^  bound     none' "$work/all/out.txt" 2>/dev/null || continue
+  compared=$((compared + 1))
+  diff <(findings "$work/found/out.txt") <(findings "$work/all/out.txt") >/dev/null ||
+    fail "${q#"$root/"}: leaving out what decides nothing changes what is found"
+done < <(find "$root/tests/e2e" "$root/tests/explore" "$root/examples" -name '*.qst' -print0 | sort -z)
+[ "$compared" -gt 0 ] || fail "no quest explored completely both ways"
+echo "ignore: $compared quests explored completely both ways, alike"
 
 [ "$failed" -eq 0 ] && echo "explore: all passed"
 exit "$failed"
