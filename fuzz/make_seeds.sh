@@ -2,7 +2,7 @@
 # Writes seed inputs for the fuzz targets from the project's own quests: the example
 # quest and every end-to-end case (its quest, key script, saved game and DOS options).
 # Usage: fuzz/make_seeds.sh OUT_DIR   (makes OUT_DIR/load, OUT_DIR/front_end, OUT_DIR/game,
-# OUT_DIR/key_script)
+# OUT_DIR/key_script, OUT_DIR/explore)
 # The committed corpora under fuzz/corpus/ were grown from these seeds and minimised
 # with -merge=1 (see fuzz/run.sh).
 set -euo pipefail
@@ -84,4 +84,20 @@ done
 seed load "$tmp"
 # key_script: every key script of the project.
 for k in "$root"/tests/e2e/*/keys "$root"/docs/images/quest.keys; do seed key_script "$k"; done
+# explore: the explorer's own fixtures, the example quest, a few end-to-end quests that
+# wait in other ways (pause, input, anykey, the step limit, procs and the common
+# location), and a quest with two included files.
+mkdir -p "$out/explore"
+for q in "$root"/tests/explore/*.qst "$root"/examples/quest.qst \
+         "$root"/tests/e2e/{pause_statement,input_statement,anykey_statement,step_limit,procs_common}/quest.qst; do
+  seed explore "$q"
+done
+{
+  printf ':start\r\npln Start.\r\ninclude "a.qst"\r\nbtn b, To b\r\nend\r\ninclude "b.qst"\r\n'
+  printf '%s' "$mark"
+  printf 'btn start, Again\r\n'
+  printf '%s' "$mark"
+  printf ':b\r\npln #1/0$\r\nbtn start, Back\r\nend\r\n'
+} >"$tmp"
+seed explore "$tmp"
 echo "seeds: $n in $out"

@@ -2,7 +2,7 @@
 # Runs the fuzz targets built by `make fuzz` (or any build of fuzz/CMakeLists.txt).
 #
 #   fuzz/run.sh BUILD_DIR TARGET SECONDS [libFuzzer options]
-#       fuzzes TARGET (load, front_end, game, twins, check_play, key_script) for SECONDS, starting from the
+#       fuzzes TARGET (load, front_end, game, twins, check_play, key_script, explore) for SECONDS, starting from the
 #       committed corpus fuzz/corpus/TARGET (for twins, fuzz/corpus/game too); new inputs go to BUILD_DIR/work/TARGET, inputs that
 #       find a fault to BUILD_DIR/artifacts/TARGET/, the log to BUILD_DIR/TARGET.log.
 #   fuzz/run.sh BUILD_DIR merge TARGET
