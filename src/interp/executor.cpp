@@ -191,6 +191,12 @@ inline Executor::Flow Executor::dispatch(Run& run, uint32_t& result) {
 }
 
 uint32_t Executor::run(uint32_t location, bool follow_jumps) {
+  // Play has no observer: its loop has no look at one.
+  return observer_ != nullptr ? run_as<true>(location, follow_jumps) : run_as<false>(location, follow_jumps);
+}
+
+template <bool kObserved>
+uint32_t Executor::run_as(uint32_t location, bool follow_jumps) {
   const uint32_t count = locations_.count();
   // A run a pass; in play, a goto or proc starts the location it names at once.
   for (;;) {
@@ -255,8 +261,8 @@ uint32_t Executor::run(uint32_t location, bool follow_jumps) {
         mode.trace = trace ? &front_end_.output() : nullptr;
         analyser_.analyse(reader_.text, reader_.length, reader_.pos, mode, statement_);
       }
-      if (observer_ != nullptr && reader_.source == TextSource::Quest) {
-        observer_->statement_run(reader_.statement_start);
+      if constexpr (kObserved) {
+        if (reader_.source == TextSource::Quest) observer_->statement_run(reader_.statement_start);
       }
       reader_.pos = statement_.next_pos;
       reader_.else_state = statement_.else_state;

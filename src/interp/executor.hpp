@@ -125,6 +125,9 @@ class Executor {
   // The statement end at the reader's position, stepped over.
   void step_over_statement_end();
   uint32_t run(uint32_t location, bool follow_jumps);
+  // run, with each statement of the quest text told to the observer or not.
+  template <bool kObserved>
+  uint32_t run_as(uint32_t location, bool follow_jumps);
   std::string_view span_text(uint32_t from, uint32_t to) const {
     if (to < from) to = from;
     if (to > reader_.length) to = reader_.length;
