@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "check/quest_map.hpp"
 #include "driver/engine.hpp"
@@ -238,7 +239,7 @@ class LineCoverage : public StatementObserver {
 // The names left out of a state: the ones the author named, and those found to decide
 // nothing, settled at the first state (the player's own names are known by then).
 struct StateIgnore {
-  std::vector<std::string> names;  // CP866
+  std::unordered_set<std::string, FoldedHash, FoldedEqual> names;  // CP866, any case
   std::vector<std::string> found;  // CP866, the ones found among the quest's own names
   size_t found_played = 0;         // and how many of the names play writes
   bool settled = false;
@@ -260,13 +261,10 @@ struct StateIgnore {
     if (store.specials().current_loc && store.specials().previous_loc) {
       player.flows.emplace_back(store.specials().current_loc->name, store.specials().previous_loc->name);
     }
+    const std::unordered_set<std::string> written(player.written.begin(), player.written.end());
     for (std::string& name : names_deciding_nothing(text, player)) {
-      bool named = false;
-      for (const std::string& n : names) named = named || compare_nocase(n, name) == 0;
-      if (!named) names.push_back(name);
-      bool played = false;
-      for (const std::string& n : player.written) played = played || n == name;
-      if (played) {
+      names.insert(name);
+      if (written.contains(name)) {
         ++found_played;
       } else {
         found.push_back(std::move(name));
@@ -426,9 +424,7 @@ class ExplorePlatform : public Platform, private ScrollObserver {
     if (engine_ != nullptr) {
       if (!ignore_.settled) ignore_.settle(engine_->store());
       for (const Variable* v = engine_->store().first(); v != nullptr; v = v->next) {
-        bool ignored = false;
-        for (const std::string& name : ignore_.names) ignored = ignored || compare_nocase(name, v->name) == 0;
-        if (ignored) continue;
+        if (ignore_.names.contains(v->name)) continue;
         h = fnv(h, v->name);
         char buffer[48];
         // A visit counter counts up to kCounterCap here: a loop of locations that adds
@@ -531,7 +527,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
   std::vector<bool> visited;
   LineCoverage coverage;
   StateIgnore ignore;
-  ignore.names = explore.ignore;
+  ignore.names.insert(explore.ignore.begin(), explore.ignore.end());
   ignore.find = explore.ignore_found;
   const bool coverage_loaded = coverage.load(options.paths.quest_path, options.source, files, key_material);
   if (coverage_loaded) {
