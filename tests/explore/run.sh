@@ -112,6 +112,11 @@ expect move_counter "вне состояния (ни на что не влияю
 expect move_counter "bound     none: every state was played"
 explore move_counter 0 --explore-states=300 --explore-keep-all
 expect move_counter "bound     states"
+# The bundled quest's move counter and weather, which only chooses the text, are left
+# out (make bench explores it to its end: too long for a sanitizer build).
+mkdir -p "$work/bundled" && cp "$here/../../examples/quest.qst" "$work/bundled/"
+(cd "$work/bundled" && "$prog" --explore --explore-states=10 quest.qst >out.txt 2>/dev/null)
+expect bundled "вне состояния (ни на что не влияют): ветер, ходы; переменных игрока (счётчики посещений, current_loc, ...), которые квест не читает: 21"
 
 # With no step limit, the time bound still ends a game that never reads a key.
 mkdir -p "$work/no_limit" && cp "$here/endless_loop.qst" "$work/no_limit/"
