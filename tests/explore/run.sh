@@ -180,14 +180,23 @@ done < <(find "$root/tests/e2e" "$root/examples" -name '*.qst' -print0 | sort -z
 echo "corpus: $corpus quests explored, $scripts key scripts replayed"
 
 # Leaving out what decides nothing finds what keeping everything finds: over every
-# quest of the project, where both explorations end within their bounds, the same
+# quest of the project (the end-to-end cases, the guide's examples, the bundled quest,
+# the fixtures here), where both explorations end within their bounds, the same
 # locations not reached, lines never run, error lines and dead ends.
+. "$root/tests/corpus.sh"
+mkdir -p "$work/cases"
+corpus_cases "$work/cases" || exit 1
+quests=()
+for c in "${cases[@]}"; do
+  for q in "${c#* }"*.qst; do [ -f "$q" ] && quests+=("$q"); done
+done
+for q in "$here"/*.qst; do quests+=("$q"); done
 findings() {
   grep -e 'не достигнута$' -e 'строка не выполнена' -e ': ошибка: ' -e ': тупик: ' "$1" |
     sed -e 's/^explore\/[0-9]*\.keys: //' -e 's/ (--seed=.*//' -e 's/таких состояний: [0-9]*)//' | sort -u
 }
 compared=0
-while IFS= read -r -d '' q; do
+for q in "${quests[@]}"; do
   dir=$(dirname "$q")
   base=$(basename "$q")
   for mode in found all; do
@@ -202,8 +211,8 @@ while IFS= read -r -d '' q; do
   grep -q '^  bound     none' "$work/all/out.txt" 2>/dev/null || continue
   compared=$((compared + 1))
   diff <(findings "$work/found/out.txt") <(findings "$work/all/out.txt") >/dev/null ||
-    fail "${q#"$root/"}: leaving out what decides nothing changes what is found"
-done < <(find "$root/tests/e2e" "$root/tests/explore" "$root/examples" -name '*.qst' -print0 | sort -z)
+    fail "${q#"$work/"}: leaving out what decides nothing changes what is found"
+done
 [ "$compared" -gt 0 ] || fail "no quest explored completely both ways"
 echo "ignore: $compared quests explored completely both ways, alike"
 
