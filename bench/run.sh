@@ -25,6 +25,9 @@ if [ ! -x "$bin" ]; then
   echo "no benchmark binary at $bin (configure with -DZOK_BENCH=ON)" >&2
   exit 1
 fi
+# Absolute, since some runs start in a folder of their own.
+build=$(cd "$build" && pwd)
+bin="$build/bench/zok_source_bench"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 out="$data/results.txt"
