@@ -291,8 +291,9 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
       std::fprintf(stderr, "zok_dos: %s: %s\n", path.c_str(), written.message.c_str());
       failed = true;
     }
-    std::printf("%s: %s: %s (--seed=%u, клавиш: %zu)\n", path.c_str(), kKind[static_cast<int>(p.kind)],
-                without_error_word(p.text).c_str(), p.seed, p.keys.size());
+    std::printf("%s: %s: %s (--seed=%u, клавиш: %zu%s%s)\n", path.c_str(), kKind[static_cast<int>(p.kind)],
+                without_error_word(p.text).c_str(), p.seed, p.keys.size(), p.place.empty() ? "" : ", ",
+                p.place.c_str());
   }
   size_t unreached = 0;
   for (const ExploreResult::Place& place : result.locations) {
@@ -317,7 +318,8 @@ int explore(const std::vector<std::string>& dos_arguments, const LongOptions& lo
     std::printf("вне состояния (ни на что не влияют): %s\n", names.c_str());
   }
   for (const ExploreEnding& e : result.endings) {
-    std::printf("конец игры: %s (--seed=%u, клавиш: %zu)\n", e.text.c_str(), e.seed, e.keys.size());
+    std::printf("конец игры: %s (--seed=%u, клавиш: %zu%s%s)\n", e.text.c_str(), e.seed, e.keys.size(),
+                e.place.empty() ? "" : ", ", e.place.c_str());
   }
   if (result.complete && (unreached > 0 || !result.lines_never_run.empty())) failed = true;
   char lines[96];

@@ -55,7 +55,11 @@ class Engine {
     preloaded_facts_ = facts;
   }
   // The statements run are told to `observer` (the explorer's lines run).
-  void set_statement_observer(StatementObserver* observer) { executor_.set_statement_observer(observer); }
+  // The error lines shown are told to it too.
+  void set_statement_observer(StatementObserver* observer) {
+    executor_.set_statement_observer(observer);
+    output_.set_observer(observer);
+  }
 
  private:
   bool start_game(bool first);

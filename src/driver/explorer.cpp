@@ -141,8 +141,38 @@ class LineCoverage : public StatementObserver {
   // Where the last statement run stands in the text (0 before any): at a key read,
   // the place in the quest that waits.
   uint32_t last() const { return last_; }
-  void forget_last() { last_ = 0; }
+  void forget_last() {
+    last_ = 0;
+    entered_ = 0;
+    shown_.clear();
+  }
+  // "FILE:LINE" of a position of the text (empty before any statement).
+  std::string place(uint32_t pos) const {
+    if (pos == 0) return {};
+    const SourcePlace at = map_.locate(pos);
+    return map_.file_name(at.file) + ":" + std::to_string(at.line);
+  }
+  // Where the error line a screen row shows (CP866, from "Ошибка"; a long one only
+  // as far as its first row) came from: the statement that was read when the first
+  // such line of this game was shown.
+  std::string error_place(std::string_view row) const {
+    static const std::string word = utf8_to_cp866("Ошибка ");
+    while (!row.empty() && row.back() == ' ') row.remove_suffix(1);
+    for (const auto& [message, pos] : shown_) {
+      const std::string line = word + message;
+      if (std::string_view(line).starts_with(row)) return place(pos);
+    }
+    return {};
+  }
 
+  void statement_entered(uint32_t pos) override { entered_ = pos; }
+  // Each message once a game: a loop that shows it again and again adds nothing.
+  void error_shown(std::string_view message) override {
+    for (const auto& shown : shown_) {
+      if (shown.first == message) return;
+    }
+    shown_.emplace_back(message, entered_);
+  }
   void statement_run(uint32_t pos) override {
     last_ = pos;
     auto it = std::upper_bound(lines_.begin(), lines_.end(), pos,
@@ -234,6 +264,8 @@ class LineCoverage : public StatementObserver {
   std::string_view text_;
   std::vector<Line> lines_;
   uint32_t last_ = 0;
+  uint32_t entered_ = 0;  // the statement being read
+  std::vector<std::pair<std::string, uint32_t>> shown_;  // this game's error lines and where
 };
 
 // The names left out of a state: the ones the author named, and those found to decide
@@ -543,11 +575,12 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     queue.push_back(static_cast<int64_t>(paths.size()) - 1);
   }
   // The states played on, numbered as found: the path that found each (the shortest),
-  // its last line, the states its choices lead to, and whether one of them ends the
-  // game.
+  // its last line, the statement that waits there, the states its choices lead to,
+  // and whether one of them ends the game.
   std::unordered_map<uint64_t, uint32_t> state_number;
   std::vector<int64_t> state_paths;
   std::vector<std::string> state_lines;
+  std::vector<uint32_t> state_waits;
   std::vector<std::vector<uint32_t>> moves;
   std::vector<bool> ends_from;
   std::vector<int64_t> path_state;  // for each path played: the state it reached, or -1
@@ -598,7 +631,8 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     }
     for (const std::string& e : platform.errors) {
       if (errors_reported.insert(e).second) {
-        result.problems.push_back({ProblemKind::ErrorLine, cp866_to_utf8(e), path.seed, keys});
+        result.problems.push_back(
+            {ProblemKind::ErrorLine, cp866_to_utf8(e), path.seed, keys, coverage.error_place(e)});
       }
     }
     const Stop& stop = platform.stop;
@@ -609,7 +643,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
         result.problems.push_back({ProblemKind::StepLimit,
                                    "больше " + std::to_string(explore.step_limit) +
                                        " операторов без чтения клавиши: петля без выхода?",
-                                   path.seed, keys});
+                                   path.seed, keys, coverage.place(coverage.last())});
       }
       continue;
     }
@@ -618,7 +652,8 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     if (stop.kind == WaitKind::Question) {
       if (from >= 0) ends_from[from] = true;
       if (endings_seen.insert(stop.last_line).second) {
-        result.endings.push_back({cp866_to_utf8(stop.last_line), path.seed, keys});
+        result.endings.push_back(
+            {cp866_to_utf8(stop.last_line), path.seed, keys, coverage.place(coverage.last())});
       }
       continue;
     }
@@ -629,6 +664,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
     if (!added) continue;
     state_paths.push_back(index);
     state_lines.push_back(stop.last_line);
+    state_waits.push_back(coverage.last());
     moves.emplace_back();
     ends_from.push_back(false);
     ++result.states;
@@ -667,7 +703,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
           result.problems.push_back(
               {ProblemKind::DeadEnd,
                "в меню нет кнопки, которую можно выбрать (кнопки без меток: " + buttons + ")",
-               path.seed, keys});
+               path.seed, keys, coverage.place(coverage.last())});
         }
         choices.push_back({*key_for_char('i')});
         choices.push_back({*key_for_char('u')});
@@ -744,7 +780,7 @@ ExploreResult explore_quest(FileSystem& files, const RunOptions& options,
           {ProblemKind::DeadEnd,
            "петля без выхода: отсюда игру не закончить (" + cp866_to_utf8(state_lines[a]) +
                "; таких состояний: " + std::to_string(trapped) + ")",
-           paths[at].seed, whole_keys(paths, at)});
+           paths[at].seed, whole_keys(paths, at), coverage.place(state_waits[a])});
       break;
     }
   }

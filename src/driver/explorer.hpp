@@ -42,12 +42,14 @@ struct ExploreProblem {
   std::string text;          // UTF-8
   uint32_t seed = 0;
   std::vector<uint16_t> keys;  // the shortest key script found that leads there
+  std::string place;  // "FILE:LINE" of the statement it came from (empty: not known)
 };
 
 struct ExploreEnding {
   std::string text;  // the last line the game showed (UTF-8)
   uint32_t seed = 0;
   std::vector<uint16_t> keys;
+  std::string place;  // "FILE:LINE" of the last statement run (empty: not known)
 };
 
 struct ExploreResult {

@@ -242,6 +242,11 @@ uint32_t Executor::run_as(uint32_t location, bool follow_jumps) {
       // A statement of the quest text run before, with nothing to substitute, comes
       // straight from the statement cache; any other goes through substitution and
       // analysis (which keep what they find there).
+      if constexpr (kObserved) {
+        if (reader_.source == TextSource::Quest) {
+          observer_->statement_entered(subst_.has_copy() ? reader_.statement_start : reader_.pos);
+        }
+      }
       CachedStatement* known = nullptr;
       if (!subst_.has_copy() && !trace && cache_.holds(reader_.text, reader_.length)) {
         known = &cache_.entry(reader_.pos, reader_.else_state == ElseState::Holding ? 1 : 0);

@@ -27,6 +27,11 @@ namespace zok {
 class StatementObserver {
  public:
   virtual void statement_run(uint32_t pos) = 0;
+  // A statement of the quest text at `pos` is about to be read (its substitutions and
+  // analysis come next, and with them any error line they show).
+  virtual void statement_entered(uint32_t pos) = 0;
+  // An error line is shown (play's message, CP866, without its first word).
+  virtual void error_shown(std::string_view message) = 0;
 
  protected:
   ~StatementObserver() = default;

@@ -6,7 +6,8 @@
 # an endless loop (the step limit, and the time bound without one), a place only an
 # input answer of --answers opens, two lines never run, a move counter only shown. Each
 # is found and reported; each key script written replays, with --keys and its seed,
-# to the problem on the screen; two runs report the same. Then every quest of the
+# to the problem on the screen, and the problems and endings name the quest's line
+# they come from; two runs report the same. Then every quest of the
 # project, explored a little way, with each key script written replayed.
 #   run.sh ZOK_DOS
 set -u
@@ -49,6 +50,7 @@ replay() {
 
 explore dead_end 1
 expect dead_end "explore/001.keys: тупик: в меню нет кнопки, которую можно выбрать (кнопки без меток: «Через мост»)"
+expect dead_end "(--seed=1, клавиш: 1, dead_end.qst:9)"  # the end of the location that waits
 replay dead_end 001 "Лес. Дороги дальше нет: мост смыло."
 
 explore unreachable_ending 1
@@ -58,7 +60,8 @@ expect unreachable_ending "bound     none: every state was played"
 
 explore trap 1
 expect trap "explore/001.keys: тупик: петля без выхода: отсюда игру не закончить (Яма. Стены гладкие.;"
-expect trap "конец игры: Ты выбрался."
+expect trap "конец игры: Ты выбрался. (--seed=1, клавиш: 1, trap.qst:8)"
+expect trap "таких состояний: 4) (--seed=1, клавиш: 1, trap.qst:12)"
 replay trap 001 "Яма. Стены гладкие."
 
 # A timed menu's time running out is a choice of its own: `wait` in the key script.
@@ -68,7 +71,7 @@ grep -qx wait "$work/timed_menu/explore/001.keys" || fail "timed_menu: the key s
 replay timed_menu 001 "Мост рухнул."
 
 explore item_error 1
-expect item_error "explore/001.keys: ошибка: слишком мало параметров"
+expect item_error "explore/001.keys: ошибка: слишком мало параметров (--seed=1, клавиш: 4, item_error.qst:13)"
 replay item_error 001 "Ты бьёшь ломом по стене."
 replay item_error 001 "Ошибка : слишком мало параметров"
 
@@ -83,8 +86,13 @@ explore cleared_error 1
 expect cleared_error "explore/001.keys: ошибка: слишком мало параметров"
 replay cleared_error 001 "Чисто."
 
+# An error of a substitution is placed at its statement too.
+explore subst_error 1
+expect subst_error "explore/001.keys: ошибка: в выражении (--seed=1, клавиш: 0, subst_error.qst:3)"
+
 explore endless_loop 1 --step-limit=10000
 expect endless_loop "explore/001.keys: предел шагов: больше 10000 операторов"
+expect endless_loop "endless_loop.qst:7)"  # the statement the limit stopped
 replay endless_loop 001 "Две двери." 3
 
 explore input_answers 1
