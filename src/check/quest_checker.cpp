@@ -723,33 +723,19 @@ void Checker::check_reach() {
   };
   reach(count_);
   std::vector<bool> action_has_item(count_, false);
-  for (uint32_t i = 0; i < count_; ++i) {
-    const std::string_view name = locations().name(i);
-    if (compare_nocase(name, "common") == 0) reach(i);
-    if (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) reach(i);
-    for (const std::string& mask : dynamic_masks_) {
-      if (mask_match(mask, name, 1) == 0) reach(i);
-    }
-  }
-  for (uint32_t i : locations().use_locations()) {
-    const std::string_view action = locations().name(i).substr(4);
-    bool has_item = compare_nocase_n(action, "inv", 3) == 0 && action.size() >= 3;
-    for (const std::string& item : items_) {
-      has_item = has_item ||
-                 (action.size() >= item.size() && compare_nocase_n(action, item, item.size()) == 0);
-    }
-    for (const std::string& mask : item_masks_) {
-      has_item = has_item || mask_match(mask + "*", action, 1) == 0;
-    }
-    action_has_item[i] = has_item;
-    if (has_item) {
-      reach(i);
-    } else {
-      add(Severity::Warning, locations().at(i).name_start,
-          "действие " + quoted(locations().name(i)) +
-              ": вещь для него нигде не добавляется (нет inv с таким именем)");
-    }
-  }
+  const std::vector<std::string_view> items(items_.begin(), items_.end());
+  reading_.reach_without_ways(common_assigned_, dynamic_masks_, items, item_masks_, reach,
+                              [&](uint32_t i, bool added) {
+                                action_has_item[i] = added;
+                                if (added) {
+                                  reach(i);
+                                } else {
+                                  add(Severity::Warning, locations().at(i).name_start,
+                                      "действие " + quoted(locations().name(i)) +
+                                          ": вещь для него нигде не добавляется (нет inv с таким "
+                                          "именем)");
+                                }
+                              });
   // The edges grouped by the node they leave.
   std::vector<uint32_t> first_edge(count_ + 2, 0);
   for (const Edge& e : edges_) ++first_edge[e.from + 1];

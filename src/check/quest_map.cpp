@@ -299,26 +299,12 @@ std::vector<bool> MapReader::reach() const {
   };
   mark(count_);
   if (!nodes_[count_].ends && count_ > 0) mark(0);
-  for (uint32_t i = 0; i < count_; ++i) {
-    const std::string_view name = locations().name(i);
-    if (compare_nocase(name, "common") == 0) mark(i);
-    if (common_assigned_ && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) mark(i);
-    for (const std::string& mask : dynamic_masks_) {
-      if (mask_match(mask, name, 1) == 0) mark(i);
-    }
-  }
-  for (uint32_t i : locations().use_locations()) {
-    const std::string_view action = locations().name(i).substr(4);
-    bool has_item = compare_nocase_n(action, "inv", 3) == 0 && action.size() >= 3;
-    for (const auto& [item, adders] : items_) {
-      has_item = has_item ||
-                 (action.size() >= item.size() && compare_nocase_n(action, item, item.size()) == 0);
-    }
-    for (const std::string& mask : item_masks_) {
-      has_item = has_item || mask_match(mask + "*", action, 1) == 0;
-    }
-    if (has_item) mark(i);
-  }
+  std::vector<std::string_view> items;
+  for (const auto& [item, adders] : items_) items.push_back(item);
+  reading_.reach_without_ways(common_assigned_, dynamic_masks_, items, item_masks_, mark,
+                              [&](uint32_t i, bool added) {
+                                if (added) mark(i);
+                              });
   std::vector<std::vector<uint32_t>> out(count_ + 1);
   for (const MapEdge& e : edges_) {
     if (e.kind != MapEdgeKind::Item) out[e.from].push_back(e.to);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lexicon/fold.hpp"
 #include "source/loader.hpp"
 
 namespace zok {
@@ -112,6 +113,32 @@ void QuestReading::walk_from(Reader& reader, uint32_t pos, ElseState state, uint
     if (next <= pos || next > stop) return;
     pos = next;
     state = next_state;
+  }
+}
+
+void QuestReading::reach_without_ways(bool common_assigned, const std::vector<std::string>& dynamic_masks,
+                                      const std::vector<std::string_view>& items,
+                                      const std::vector<std::string>& item_masks,
+                                      const std::function<void(uint32_t)>& reach,
+                                      const std::function<void(uint32_t, bool)>& action) const {
+  for (uint32_t i = 0; i < count_; ++i) {
+    const std::string_view name = locations_.name(i);
+    if (compare_nocase(name, "common") == 0) reach(i);
+    if (common_assigned && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) reach(i);
+    for (const std::string& mask : dynamic_masks) {
+      if (mask_match(mask, name, 1) == 0) reach(i);
+    }
+  }
+  for (uint32_t i : locations_.use_locations()) {
+    const std::string_view name = locations_.name(i).substr(4);
+    bool added = compare_nocase_n(name, "inv", 3) == 0 && name.size() >= 3;
+    for (std::string_view item : items) {
+      added = added || (name.size() >= item.size() && compare_nocase_n(name, item, item.size()) == 0);
+    }
+    for (const std::string& mask : item_masks) {
+      added = added || mask_match(mask + "*", name, 1) == 0;
+    }
+    action(i, added);
   }
 }
 

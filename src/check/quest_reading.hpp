@@ -7,6 +7,7 @@
 // is the reader's business: the walk hands each one over.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,18 @@ class QuestReading {
   // The first #...$ of the line from pos on (found: there is one).
   SubstitutionPair substitution(uint32_t pos) { return substitutions_.find(t_, n_, pos); }
   bool substituted(uint32_t pos) { return substitution(pos).found; }
+
+  // The locations play may reach with no way on leading there: reach(i) for the
+  // common location, the common_ locations once `common` is assigned, and each
+  // location a target built by #...$ may name (a mask of `dynamic_masks`); then
+  // action(i, added) for each item action, `added` when its item may be added: an
+  // `inv` action always, one whose name begins with a name of `items`, or one that a
+  // mask of item names built by #...$ (`item_masks`) matches.
+  void reach_without_ways(bool common_assigned, const std::vector<std::string>& dynamic_masks,
+                          const std::vector<std::string_view>& items,
+                          const std::vector<std::string>& item_masks,
+                          const std::function<void(uint32_t)>& reach,
+                          const std::function<void(uint32_t, bool)>& action) const;
 
   std::string_view record_text(const Statement& st, int i) const { return st.text_of(st.records[i]); }
   // The text from record i to the statement's end.
