@@ -169,7 +169,13 @@ size_t CommentPass::run(std::string* out) {
         if (cur.global >= no_cr_before) {
           Pos end = cur;
           if (find_cr(end)) {
-            if constexpr (Trace) note_semicolon(static_cast<uint32_t>(w + 1), cur, end);
+            if constexpr (Trace) {
+              const char before = out->back();
+              if (before != ' ' && before != '\t' && before != '\n' && before != '\r' &&
+                  before != '\0') {
+                note_semicolon(static_cast<uint32_t>(w + 1), cur, end);
+              }
+            }
             cur = end;
             continue;
           }
@@ -219,20 +225,19 @@ std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
   advise_huge_pages(text.data(), most);
   text.push_back('\0');
   if (trace != nullptr) {
-    // Room for the most the trace can hold, taken at once: each ";" comment, "/*"
-    // comment and joined line ("_") starts at most one run of kept bytes, as does each
-    // piece. The room is only touched as it fills.
-    size_t semicolons = 0, breaks = 0;
+    // Room for the most runs of kept bytes, taken at once: each ";" comment, "/*"
+    // comment and joined line ("_") starts at most one, as does each piece. The room
+    // is only touched as it fills, in huge pages where the system has them: a long
+    // quest has a run for each comment.
+    size_t breaks = 0;
     for (const TextPiece& piece : pieces) {
       for (size_t k = find_first_of<';', '/', '_'>(piece.data, 0, piece.size); k < piece.size;
            k = find_first_of<';', '/', '_'>(piece.data, k + 1, piece.size)) {
-        semicolons += piece.data[k] == ';' ? 1 : 0;
         ++breaks;
       }
     }
     trace->kept.reserve(breaks + pieces.size() + 1);
-    trace->semicolons.reserve(semicolons);
-    trace->excerpts.reserve(std::min(most, semicolons * CommentTrace::kCommentExcerpt));
+    advise_huge_pages(trace->kept.data(), trace->kept.capacity() * sizeof(CommentTrace::Kept));
     pass.run<true, true>(&text);
   } else {
     pass.run<true>(&text);

@@ -20,7 +20,9 @@
 namespace zok {
 
 // What the pass did, kept only when asked for (the quest checker): where each run of
-// kept bytes came from, and each ";" comment it removed.
+// kept bytes came from, and each ";" comment it removed right after kept text (one
+// after a blank or a tab, or at a line's start, was written as a comment; the checker
+// asks only about the others, which may have been meant as text).
 struct CommentTrace {
   // Bytes from prepared position `pos` (the buffer's position: 1 is the first byte
   // after its NUL) up to the next run's pos are the bytes from `stream` on in the

@@ -736,7 +736,7 @@ TEST_F(LoaderTest, SameAsTheLiteralRulesOnGeneratedQuests) {
 TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins) {
   files.add_file("q/quest.qst",
                  "/* two\r\nlines */ :start\r\n"          // 1-2
-                 "pln a ; note\r\n"                        // 3
+                 "pln a;note ; more\r\n"                  // 3
                  "pln b\r\n  _ c\r\n"                      // 4-5
                  "include \"part.qst\"\r\n"               // 6
                  "include \"nowhere.qst\"\r\n"            // 7
@@ -744,7 +744,7 @@ TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins
                  "pln \x88 \x97\x88\r\n"                   // 9
                  "pln d\r\n");                             // 10
   // A CR that no LF follows ends a line as well, as the player reads it.
-  files.add_file("q/part.qst", ";\r\n:part\rpln e\r");
+  files.add_file("q/part.qst", ";\r\n:part\rpln e;x\r");
   SourceMap map;
   ASSERT_EQ(load("q/quest.qst", &map), kLoaded);
   std::string plain = text();
@@ -762,14 +762,15 @@ TEST_F(LoaderTest, TheSourceMapFindsFilesAndLinesThroughIncludesCommentsAndJoins
   EXPECT_EQ(place_of(map, "include \"nowhere"), "q/quest.qst:7");
   EXPECT_EQ(place_of(map, "pln d"), "q/quest.qst:10");
 
-  ASSERT_EQ(map.semicolons.size(), 3u);
+  // The ";" comments right after text; those on a line of their own (part.qst's line 1,
+  // the quest's line 8) and after a blank were written as comments.
+  ASSERT_EQ(map.semicolons.size(), 2u);
   EXPECT_EQ(map.semicolons[0].place.line, 3u);
-  EXPECT_EQ(map.semicolons[0].text, "; note");
+  EXPECT_EQ(map.semicolons[0].text, ";note ; more");
   EXPECT_EQ(plain.substr(map.semicolons[0].pos, 2), "\r\n");
   // In the order of the text: the included file's comment stands where it is spliced.
   EXPECT_EQ(map.file_name(map.semicolons[1].place.file), "q/part.qst");
-  EXPECT_EQ(map.semicolons[1].place.line, 1u);
-  EXPECT_EQ(map.semicolons[2].place.line, 8u);
+  EXPECT_EQ(map.semicolons[1].place.line, 3u);
 
   ASSERT_EQ(map.includes.size(), 2u);
   EXPECT_EQ(map.includes[0].name, "nowhere.qst");

@@ -140,6 +140,12 @@ std::string_view LocationTable::name(uint32_t index) const {
   return std::string_view(text).substr(loc.name_start, loc.name_length);
 }
 
+uint32_t LocationTable::find_location_shared(std::string_view name) const {
+  const uint32_t* found = first_by_folded_name_.find(
+      name, NameIndex::hash(name), [this](uint32_t i) { return this->name(i); });
+  return found == nullptr ? count() : *found;
+}
+
 uint32_t LocationTable::find_location(std::string_view name) const {
   RecentFind* recent = nullptr;
   if (name.size() <= kRecentNameMax) {
@@ -151,9 +157,7 @@ uint32_t LocationTable::find_location(std::string_view name) const {
     if (recent->used && recent->length == n && same_bytes(recent->name, name.data(), n))
       return recent->index;
   }
-  const uint32_t* found = first_by_folded_name_.find(
-      name, NameIndex::hash(name), [this](uint32_t i) { return this->name(i); });
-  const uint32_t index = found == nullptr ? count() : *found;
+  const uint32_t index = find_location_shared(name);
   if (recent != nullptr) {
     recent->used = true;
     recent->length = static_cast<uint8_t>(name.size());

@@ -45,6 +45,9 @@ class LocationTable final : public LocationNames {
   // The first location whose label equals name under case folding, or count().
   // Constant time on average, whatever the number of labels.
   uint32_t find_location(std::string_view name) const override;
+  // The same answer without the recent answers: it writes nothing, so that several
+  // threads may ask at once.
+  uint32_t find_location_shared(std::string_view name) const;
 
   // For each location, the first location whose label equals its own under case
   // folding (its own index when it is the first): find_location of every label, made

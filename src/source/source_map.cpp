@@ -59,27 +59,28 @@ uint32_t SourceMap::add_file(std::string name, std::string_view text) {
   return static_cast<uint32_t>(files_.size() - 1);
 }
 
-uint32_t SourceMap::line_of(uint32_t file, size_t offset) const {
+uint32_t SourceMap::line_of(uint32_t file, size_t offset, Hint& hint) const {
   if (file >= files_.size()) return 0;
   const File& f = files_[file];
-  const size_t k = entry_of(f.line_starts, f.last_line, offset, [](uint32_t start) { return size_t{start}; });
+  const size_t k =
+      entry_of(f.line_starts, hint.line, offset, [](uint32_t start) { return size_t{start}; });
   return static_cast<uint32_t>(k + 1);  // the first line starts at 0: there is always one
 }
 
-bool SourceMap::find(uint32_t pos, uint32_t& file, size_t& offset) const {
-  const size_t k = entry_of(runs_, last_run_, pos, [](const TextRun& r) { return size_t{r.pos}; });
+bool SourceMap::find(uint32_t pos, uint32_t& file, size_t& offset, Hint& hint) const {
+  const size_t k = entry_of(runs_, hint.run, pos, [](const TextRun& r) { return size_t{r.pos}; });
   if (k == runs_.size()) return false;
   const size_t stream = runs_[k].stream + (pos - runs_[k].pos);
-  const size_t p = entry_of(pieces_, last_piece_, stream, [](const Piece& q) { return q.stream; });
+  const size_t p = entry_of(pieces_, hint.piece, stream, [](const Piece& q) { return q.stream; });
   if (p == pieces_.size()) return false;
   file = pieces_[p].file;
   offset = pieces_[p].offset + (stream - pieces_[p].stream);
   return true;
 }
 
-SourcePlace SourceMap::origin(uint32_t pos) const {
+SourcePlace SourceMap::origin(uint32_t pos, Hint& hint) const {
   SourcePlace at{0, 0, 0};
-  if (!find(pos, at.file, at.offset)) return {0, 1, 0};
+  if (!find(pos, at.file, at.offset, hint)) return {0, 1, 0};
   return at;
 }
 
@@ -89,11 +90,11 @@ size_t SourceMap::line_start(uint32_t file, uint32_t line) const {
   return starts[std::min<size_t>(line, starts.size()) - 1];
 }
 
-SourcePlace SourceMap::locate(uint32_t pos) const {
+SourcePlace SourceMap::locate(uint32_t pos, Hint& hint) const {
   uint32_t file = 0;
   size_t offset = 0;
-  if (!find(pos, file, offset)) return {0, 1, 0};
-  return place(file, offset);
+  if (!find(pos, file, offset, hint)) return {0, 1, 0};
+  return {file, line_of(file, offset, hint), offset};
 }
 
 }  // namespace zok

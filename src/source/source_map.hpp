@@ -50,7 +50,8 @@ struct IncludeNote {
   bool in_comment = false;  // the directive stood in a comment that loading removed
 };
 
-// A ";" comment that loading removed.
+// A ";" comment that loading removed right after text (one after a blank, or at a
+// line's start, is not noted: it was written as a comment).
 struct SemicolonNote {
   uint32_t pos = 0;       // the prepared text's position where it stood
   SourcePlace place;      // its ";"
@@ -75,16 +76,26 @@ class SourceMap {
   SourceMap(const SourceMap&) = delete;
   SourceMap& operator=(const SourceMap&) = delete;
 
+  // Where a lookup found its answer, for the next to start from: the lookups are
+  // quickest for positions (offsets) met in the order of the text. Lookups with hints
+  // of their own may run at once on several threads; those without one share the
+  // map's.
+  struct Hint {
+    size_t run = 0;
+    size_t piece = 0;
+    size_t line = 0;
+  };
   // The place of a position of the prepared text (positions before the first mapped
   // one read as the quest's line 1).
-  SourcePlace locate(uint32_t pos) const;
+  SourcePlace locate(uint32_t pos) const { return locate(pos, hint_); }
+  SourcePlace locate(uint32_t pos, Hint& hint) const;
   // The file and offset of a position, as locate gives them, without the line.
-  SourcePlace origin(uint32_t pos) const;
+  SourcePlace origin(uint32_t pos) const { return origin(pos, hint_); }
+  SourcePlace origin(uint32_t pos, Hint& hint) const;
   // The file's line that holds byte `offset` of its text. A line ends at its LF (a CR
   // LF pair ends one) and at a CR that no LF follows, as the player reads lines.
-  uint32_t line_of(uint32_t file, size_t offset) const;
-  // Both lookups are quickest for positions (offsets) met in the order of the text:
-  // each starts from where the one before ended.
+  uint32_t line_of(uint32_t file, size_t offset) const { return line_of(file, offset, hint_); }
+  uint32_t line_of(uint32_t file, size_t offset, Hint& hint) const;
   // The offset in its text where line `line` (from 1) of a file begins.
   size_t line_start(uint32_t file, uint32_t line) const;
   uint32_t file_count() const { return static_cast<uint32_t>(files_.size()); }
@@ -117,7 +128,6 @@ class SourceMap {
     std::string name;
     // Offsets where its lines begin, the first 0 (a file's text is shorter than 4 GiB).
     std::vector<uint32_t> line_starts;
-    mutable size_t last_line = 0;  // index of the line the last lookup found
   };
   struct Piece {
     size_t stream;
@@ -125,12 +135,11 @@ class SourceMap {
     size_t offset;
   };
   // The file and offset of a position; false before the first run.
-  bool find(uint32_t pos, uint32_t& file, size_t& offset) const;
+  bool find(uint32_t pos, uint32_t& file, size_t& offset, Hint& hint) const;
   std::vector<File> files_;
   std::vector<TextRun> runs_;
   std::vector<Piece> pieces_;
-  mutable size_t last_run_ = 0;    // the run the last lookup found
-  mutable size_t last_piece_ = 0;  // and its piece
+  mutable Hint hint_;  // for the lookups without a hint of their own
 };
 
 }  // namespace zok
