@@ -24,28 +24,6 @@ int keyword_index(std::string_view word) {
   return -1;
 }
 
-StatementEnd statement_end_at(const char* text, uint32_t length, uint32_t pos) {
-  StatementEnd e;
-  e.pos = pos;
-  e.ended = true;
-  if (pos < length && text[pos] == ';') {
-    while (e.pos < length && text[e.pos] != '\r' && text[e.pos] != '\0') ++e.pos;
-  }
-  if (e.pos >= length) return e;  // the end of the text: nothing to step over
-  switch (text[e.pos]) {
-    case '\r':
-      e.sep_len = e.pos + 1 < length && text[e.pos + 1] == '\n' ? 2 : 1;
-      break;
-    case '\0':
-    case '&':
-      e.sep_len = 1;
-      break;
-    default:
-      e.ended = false;
-  }
-  return e;
-}
-
 SubstitutionPair find_substitution_pair(const char* t, uint32_t len, uint32_t start) {
   SubstitutionPair pair;
   pair.end = len;

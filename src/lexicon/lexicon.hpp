@@ -64,7 +64,28 @@ struct StatementEnd {
   bool ended = false;
 };
 // text[0, length) is followed by a NUL; pos <= length.
-StatementEnd statement_end_at(const char* text, uint32_t length, uint32_t pos);
+// Inline: the analyser asks after every token.
+inline StatementEnd statement_end_at(const char* text, uint32_t length, uint32_t pos) {
+  StatementEnd e;
+  e.pos = pos;
+  e.ended = true;
+  if (pos < length && text[pos] == ';') {
+    while (e.pos < length && text[e.pos] != '\r' && text[e.pos] != '\0') ++e.pos;
+  }
+  if (e.pos >= length) return e;  // the end of the text: nothing to step over
+  switch (text[e.pos]) {
+    case '\r':
+      e.sep_len = e.pos + 1 < length && text[e.pos + 1] == '\n' ? 2 : 1;
+      break;
+    case '\0':
+    case '&':
+      e.sep_len = 1;
+      break;
+    default:
+      e.ended = false;
+  }
+  return e;
+}
 
 // The `#...$` that one pass of substitution replaces in the statement that starts at
 // text[start] (text[0, length) is followed by a NUL): the innermost and rightmost pair,
