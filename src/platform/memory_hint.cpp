@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+#include <cstdlib>
+
 #if defined(__linux__)
 #include <sys/mman.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace zok {
@@ -31,6 +36,25 @@ void release_unused_pages(void* from, void* to) {
 #else
   (void)from;
   (void)to;
+#endif
+}
+
+void prepare_for_many_allocations(size_t room) {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  // One heap for every thread; blocks of any size taken from it, never given back
+  // while the run lasts.
+  constexpr int kNever = 1 << 30;
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, kNever);
+  mallopt(M_TRIM_THRESHOLD, kNever);
+  // The heap grown by `room` at once: freed, the block stays the heap's top, from which
+  // the allocations to come are cut.
+  void* block = std::malloc(room);
+  if (block == nullptr) return;
+  advise_huge_pages(block, room);
+  std::free(block);
+#else
+  (void)room;
 #endif
 }
 
