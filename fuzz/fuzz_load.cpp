@@ -14,11 +14,13 @@
 // exactly the text of the plain file (includes are refused in all three, since packing
 // leaves included files as they are).
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "check/quest_checker.hpp"
 #include "fuzz/fuzz_input.hpp"
 #include "platform/fake_platform_test_support.hpp"
 #include "platform/memory_file_system_test_support.hpp"
@@ -57,6 +59,28 @@ std::optional<std::string> load_alone(MemoryFileSystem& files, const std::string
   if (loader.load_quest(path, &facts) != kLoaded) return std::nullopt;
   *container_file = facts.container;
   return sources.entries[0].bytes;
+}
+
+// --check gives the same report whether the quest's statements are read in one part or
+// in `parts` parts at once. A quest with an include is left out: --check reads it with
+// the program's own limits, and one that includes itself grows for seconds.
+void compare_check_parts(FileSystem& files, const SourceOptions& options, unsigned parts) {
+  const std::optional<std::string> quest = files.read_file("quest.qst", nullptr, kMaxTextSize);
+  if (!quest) return;
+  std::string folded(*quest);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (folded.find("include") != std::string::npos) return;
+  const CheckReport one = check_quest("quest.qst", options, files, key_material(), 1);
+  const CheckReport many = check_quest("quest.qst", options, files, key_material(), parts);
+  if (one.loaded != many.loaded || one.problems != many.problems ||
+      one.findings.size() != many.findings.size())
+    broken("--check in parts reports what one part reports");
+  for (size_t i = 0; i < one.findings.size(); ++i) {
+    const Finding& a = one.findings[i];
+    const Finding& b = many.findings[i];
+    if (a.severity != b.severity || a.file != b.file || a.line != b.line || a.text != b.text)
+      broken("--check in parts reports what one part reports");
+  }
 }
 
 // A packed quest loads exactly like its source.
@@ -153,6 +177,7 @@ void run(const uint8_t* data, size_t size) {
     const uint32_t found = locations.find_location(locations.name(i));
     if (found > i) broken("a label finds its own location or an earlier one of its name");
   }
+  compare_check_parts(files, options, 2 + damage_at % 5);
 }
 
 }  // namespace

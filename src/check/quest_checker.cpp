@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
 
+#include "check/key_set.hpp"
 #include "check/quest_reading.hpp"
 #include "lang/analyser.hpp"
 #include "lang/evaluator.hpp"
@@ -15,6 +17,7 @@
 #include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
 #include "lexicon/lexicon.hpp"
+#include "platform/at_once.hpp"
 #include "platform/cp866.hpp"
 #include "source/loader.hpp"
 #include "source/location_table.hpp"
@@ -152,15 +155,26 @@ std::string do_nothing_hint(std::string_view word) {
   return "";
 }
 
+// Reads the statements of a quest's walk, or of a part of it: each part of a walk
+// read at once on several threads has a checker of its own, and the whole walk's takes
+// over what the parts found.
 class Checker final : public QuestReading::Reader {
  public:
-  Checker(const std::string& path, const SourceOptions& options, FileSystem& files,
-          std::string_view key_material)
-      : reading_(path, options, files, key_material) {}
-
-  CheckReport run();
+  // For the quest that `reading` has loaded; same_name: for each of its files, the
+  // first file of the same name.
+  Checker(const QuestReading& reading, const std::vector<uint32_t>& same_name);
 
   void statement(const Statement& st, uint32_t pos, ElseState state, bool main_line) override;
+
+  // Takes over what the checkers of the walk's parts found (this one has read nothing),
+  // as if it had read their statements in the walk's order: each part's main line in
+  // the order of the parts, then each part's else branches in the reverse order.
+  void absorb(std::vector<std::unique_ptr<QuestReading::Reader>>& parts);
+  // The labels defined twice: needs no statement, so it may run beside the walk.
+  void find_labels_twice();
+  // What only the whole quest tells, once the walk is read; then the findings into
+  // the report.
+  void finish(CheckReport& report);
 
  private:
 
@@ -168,17 +182,17 @@ class Checker final : public QuestReading::Reader {
   // one finding of a severity at a place: a file spliced in more than once has its
   // findings once.
   void add(Severity severity, uint32_t pos, std::string text) {
-    add_at(severity, reading_.source_map().locate(pos), std::move(text));
+    add_at(severity, lookups_.locate(pos), std::move(text));
   }
   void add_at(Severity severity, const SourcePlace& place, std::string text) {
-    if (!added_.insert(key(severity, place)).second) return;
+    if (!added_.insert(key(severity, place))) return;
     found_.push_back({place, Finding{severity, reading_.source_map().file_name(place.file),
                                      place.line, std::move(text)}});
   }
   // Whether the place of a position has no finding of the severity yet (so that the
   // words of one need not be made again).
   bool fresh(Severity severity, uint32_t pos) const {
-    return !added_.contains(key(severity, reading_.source_map().origin(pos)));
+    return !added_.contains(key(severity, lookups_.origin(pos)));
   }
   // A place and a severity as one number: the file (the first of its name), the
   // offset in it (a file's text is shorter than 4 GiB), the severity.
@@ -223,14 +237,14 @@ class Checker final : public QuestReading::Reader {
   // Whether the target names an existing label.
   bool check_target(const Statement& st, int keyword, uint32_t at, std::string_view target);
   bool check_quotes(const Statement& st, ElseState state);
-  void check_semicolon(const Statement& st);
+  void check_semicolon(const Statement& st, ElseState state);
   void report_held_assignments();
   bool is_string_name(const std::string& folded_name) const;
-  void check_labels();
   void check_reach();
   void report_loading();
 
-  QuestReading reading_;
+  const QuestReading& reading_;
+  QuestReading::Lookups lookups_{reading_};
   const SourceMap& map() const { return reading_.source_map(); }
   const LocationTable& locations() const { return reading_.locations(); }
   uint32_t term_from_ = 1, term_to_ = 0;
@@ -239,8 +253,10 @@ class Checker final : public QuestReading::Reader {
   // Play's front end over a store that stays empty, for the #...$ whose values are
   // fixed by their text; its output keeps the error lines.
   KeptErrors kept_;
-  std::unique_ptr<VariableStore> store_;
-  std::unique_ptr<FrontEnd> front_end_;
+  QuietPlatform platform_;
+  VariableStore store_{reading_.locations()};
+  FrontEnd front_end_{kept_, store_, platform_, 0};
+  bool substituted_ = false;  // the statement being read holds a #...$
   Statement copy_st_;  // a substituted statement's analysis
   Statement expr_st_;  // a substitution expression's analysis
 
@@ -258,10 +274,12 @@ class Checker final : public QuestReading::Reader {
     uint32_t to;
   };
   std::vector<Edge> edges_;
-  std::vector<bool> ends_;
+  std::vector<bool> ends_;  // the whole walk's, made from each part's ended_
+  std::vector<uint32_t> ended_;  // the nodes whose flow a statement ends
   std::vector<std::string> dynamic_masks_;  // masks of targets built by #...$
   uint32_t dynamic_count_ = 0;
   uint32_t dynamic_first_ = 0;
+  bool dynamic_first_in_branch_ = false;  // the first was met in an else branch
   std::set<std::string> items_;           // names `inv` adds (CP866)
   std::vector<std::string> item_masks_;   // masks of names built by #...$
   bool common_assigned_ = false;
@@ -279,41 +297,103 @@ class Checker final : public QuestReading::Reader {
   std::vector<Held> held_;
   size_t next_semicolon_ = 0;  // where the last search of map().semicolons ended
 
-  std::unordered_set<uint64_t> added_;  // the key of each finding
-  std::vector<uint32_t> same_name_;  // for each file, the first file of the same name
+  KeySet added_;  // the key of each finding
+  const std::vector<uint32_t>& same_name_;  // for each file, the first file of the same name
   struct Found {
     SourcePlace place;
     Finding finding;
   };
   std::vector<Found> found_;
+  // A finding made apart from the list, added to it later in its turn.
+  struct Pending {
+    Severity severity;
+    SourcePlace place;
+    std::string text;
+  };
+  std::vector<Pending> labels_twice_;
+  // Where the findings and the held errors of else branches begin (all of the main
+  // line's come first).
+  bool in_branches_ = false;
+  size_t found_in_branches_ = 0;
+  size_t held_in_branches_ = 0;
 };
 
-CheckReport Checker::run() {
-  CheckReport report;
-  if (!reading_.load(report.problems)) return report;
-  report.loaded = true;
-
-  t_ = reading_.text();
-  n_ = reading_.size();
-  count_ = reading_.location_count();
-  store_ = std::make_unique<VariableStore>(locations());
-  front_end_ = std::make_unique<FrontEnd>(kept_, *store_, reading_.platform(), 0);
-  first_location_ = locations().first_locations();
-  ends_.assign(count_ + 1, false);
-  for (uint32_t f = 0; f < map().file_count(); ++f) {
-    uint32_t first = 0;
-    while (map().file_name(first) != map().file_name(f)) ++first;
-    same_name_.push_back(first);
+// For each file of the map, the first file of the same name.
+std::vector<uint32_t> first_of_each_name(const SourceMap& map) {
+  std::map<std::string_view, uint32_t> firsts;
+  std::vector<uint32_t> out;
+  for (uint32_t f = 0; f < map.file_count(); ++f) {
+    out.push_back(firsts.emplace(map.file_name(f), f).first->second);
   }
+  return out;
+}
 
-  reading_.walk(*this);
+Checker::Checker(const QuestReading& reading, const std::vector<uint32_t>& same_name)
+    : reading_(reading), t_(reading.text()), n_(reading.size()), count_(reading.location_count()),
+      same_name_(same_name) {}
+
+void Checker::absorb(std::vector<std::unique_ptr<QuestReading::Reader>>& readers) {
+  std::vector<Checker*> parts;
+  for (auto& r : readers) parts.push_back(static_cast<Checker*>(r.get()));
+  // How many of a part's findings and held errors its main line made.
+  auto found_main = [](Checker* c) {
+    return c->in_branches_ ? c->found_in_branches_ : c->found_.size();
+  };
+  auto held_main = [](Checker* c) { return c->in_branches_ ? c->held_in_branches_ : c->held_.size(); };
+  auto take_found = [this](Checker* c, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      Found& f = c->found_[i];
+      if (added_.insert(key(f.finding.severity, f.place))) found_.push_back(std::move(f));
+    }
+  };
+  auto take_held = [this](Checker* c, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) held_.push_back(std::move(c->held_[i]));
+  };
+  // The walk's order: the main lines, then the else branches of the last part first.
+  for (Checker* c : parts) {
+    take_found(c, 0, found_main(c));
+    take_held(c, 0, held_main(c));
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    take_found(*it, found_main(*it), (*it)->found_.size());
+    take_held(*it, held_main(*it), (*it)->held_.size());
+  }
+  // The first target built by #...$: on the first main line that has one, else in the
+  // branches read first.
+  Checker* first = nullptr;
+  for (Checker* c : parts) {
+    if (c->dynamic_count_ > 0 && !c->dynamic_first_in_branch_) {
+      first = c;
+      break;
+    }
+  }
+  for (auto it = parts.rbegin(); first == nullptr && it != parts.rend(); ++it) {
+    if ((*it)->dynamic_count_ > 0) first = *it;
+  }
+  if (first != nullptr) dynamic_first_ = first->dynamic_first_;
+  ends_.assign(count_ + 1, false);
+  for (Checker* c : parts) {
+    edges_.insert(edges_.end(), c->edges_.begin(), c->edges_.end());
+    for (uint32_t node : c->ended_) ends_[node] = true;
+    for (std::string& mask : c->dynamic_masks_) dynamic_masks_.push_back(std::move(mask));
+    dynamic_count_ += c->dynamic_count_;
+    items_.merge(c->items_);
+    for (std::string& mask : c->item_masks_) item_masks_.push_back(std::move(mask));
+    common_assigned_ = common_assigned_ || c->common_assigned_;
+    string_names_.merge(c->string_names_);
+    tokens_used_ = tokens_used_ || c->tokens_used_;
+    for (auto& copy : c->copies_) copies_.push_back(std::move(copy));
+  }
+}
+
+void Checker::finish(CheckReport& report) {
   report_held_assignments();
   if (dynamic_count_ > 0) {
     add(Severity::Warning, dynamic_first_,
         "цели goto, proc, btn и save, собранные подстановкой #...$, не проверены (всего: " +
             std::to_string(dynamic_count_) + ")");
   }
-  check_labels();
+  for (Pending& p : labels_twice_) add_at(p.severity, p.place, std::move(p.text));
   check_reach();
   report_loading();
 
@@ -323,24 +403,30 @@ CheckReport Checker::run() {
     if (a.place.line != b.place.line) return a.place.line < b.place.line;
     return a.place.offset < b.place.offset;
   });
+  report.findings.reserve(found_.size());
   for (Found& f : found_) report.findings.push_back(std::move(f.finding));
-  return report;
 }
 
 // Each statement as the walk reads it; the lines that hold an `if` are noted for the
 // `else` that may follow on them.
 void Checker::statement(const Statement& st, uint32_t pos, ElseState state, bool main_line) {
+  if (!main_line && !in_branches_) {
+    in_branches_ = true;
+    found_in_branches_ = found_.size();
+    held_in_branches_ = held_.size();
+  }
+  substituted_ = lookups_.substituted(pos);
   examine(st, state, main_line);
-  if (reading_.substituted(pos)) check_substituted(st, pos, state);
+  if (substituted_) check_substituted(st, pos, state);
   const LineRecord& r0 = st.records[0];
   if (st.record_count > 0 && r0.kind == RecordKind::Keyword && r0.keyword == KwIf) {
-    if_lines_.insert(reading_.line_end(st.span.start));
+    if_lines_.insert(lookups_.line_end(st.span.start));
   }
 }
 
 void Checker::examine(const Statement& st, ElseState state, bool main_line) {
-  const uint32_t node = reading_.node_of(st.span.start);
-  const bool substituted = reading_.substitution(st.span.start).found;
+  const uint32_t node = lookups_.node_of(st.span.start);
+  const bool substituted = substituted_;
   if (st.record_count == 0) {
     if (!substituted) examine_rejected(st, state);
     return;
@@ -364,7 +450,7 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
     case KwPrintln:
     case KwPln:
     case KwBtn:
-      check_semicolon(st);
+      check_semicolon(st, state);
       if (kw == KwBtn) check_target(st, kw, st.records[1].start, record_text(st, 1));
       break;
     case KwGoto:
@@ -373,12 +459,12 @@ void Checker::examine(const Statement& st, ElseState state, bool main_line) {
       if (st.record_count >= 2) {
         const bool found = check_target(st, kw, st.records[1].start, rest_from(st, 1));
         // A goto that finds its label ends the flow; one built by #...$ may not.
-        if (kw == KwGoto && unconditional && found) ends_[node] = true;
+        if (kw == KwGoto && unconditional && found) ended_.push_back(node);
       }
       break;
     case KwEnd:
     case KwQuit:
-      if (unconditional) ends_[node] = true;
+      if (unconditional) ended_.push_back(node);
       break;
     case KwInstr:
       if (st.record_count >= 2) string_names_.insert(folded(record_text(st, 1)));
@@ -433,7 +519,7 @@ void Checker::examine_rejected(const Statement& st, ElseState state) {
   if (else_word_at(t_, n_, at)) {
     // After a condition that held, a lower-case else ends the statement at once; an
     // else on the line of an if is that if's own; any other stands alone.
-    if (state == ElseState::None && !if_lines_.contains(reading_.line_end(at))) {
+    if (state == ElseState::None && !if_lines_.contains(lookups_.line_end(at))) {
       add(Severity::Error, at,
           "else без if (" + shown(text) + "): else стоит в одной строке со своим if");
     }
@@ -536,10 +622,10 @@ bool Checker::is_string_name(const std::string& folded_name) const {
 // other has the expressions of its innermost #...$ read (their errors do not depend
 // on the values), and the rest is left for play.
 void Checker::check_substituted(const Statement& st, uint32_t pos, ElseState state) {
-  const SubstitutionPair pair = reading_.substitution(pos);
+  const SubstitutionPair pair = lookups_.substitution(pos);
   if (!fresh(Severity::Error, st.span.start)) return;
   if (fixed_substitutions(t_, pos, pair.end)) {
-    Substituter& subst = front_end_->substituter();
+    Substituter& subst = front_end_.substituter();
     kept_.lines.clear();
     const bool copied = subst.substitute(t_, n_, pos, state, nullptr);
     const std::string_view whole(t_ + st.span.start, pair.end - std::min(pair.end, st.span.start));
@@ -615,14 +701,16 @@ void Checker::check_inv_name(const Statement& st) {
 
 // A label named by goto, proc, btn or save.
 bool Checker::check_target(const Statement& st, int keyword, uint32_t at, std::string_view target) {
-  const uint32_t node = reading_.node_of(st.span.start);
-  if (target.find('#') != std::string_view::npos &&
-      reading_.substitution(st.span.start).found) {
-    if (dynamic_count_++ == 0) dynamic_first_ = at;
+  const uint32_t node = lookups_.node_of(st.span.start);
+  if (target.find('#') != std::string_view::npos && substituted_) {
+    if (dynamic_count_++ == 0) {
+      dynamic_first_ = at;
+      dynamic_first_in_branch_ = in_branches_;
+    }
     dynamic_masks_.push_back(target_mask(target));
     return false;
   }
-  const uint32_t index = locations().find_location(target);
+  const uint32_t index = locations().find_location_shared(target);
   if (index < count_) {
     edges_.push_back({node, index});
     return true;
@@ -659,22 +747,29 @@ bool Checker::check_quotes(const Statement& st, ElseState state) {
 }
 
 // A ";" comment that loading cut out of printed text (a caption included).
-void Checker::check_semicolon(const Statement& st) {
-  const uint32_t end = terminator(st.span.start);
+void Checker::check_semicolon(const Statement& st, ElseState state) {
   // The notes are in the order of their positions, and so, mostly, are the
-  // statements: the search goes on from where the last one ended.
+  // statements: the search goes on from where the last one ended. Where no else may
+  // end the statement, a note at its terminator lies before the next statement:
+  // without one there, the terminator need not be looked for.
   const std::vector<SemicolonNote>& notes = map().semicolons;
-  size_t k = next_semicolon_;
-  const bool behind = k > 0 && (k > notes.size() || notes[k - 1].pos >= end);
-  const bool far = k + 8 < notes.size() && notes[k + 8].pos < end;
-  if (behind || far) {
-    k = static_cast<size_t>(
-        std::lower_bound(notes.begin(), notes.end(), end,
-                         [](const SemicolonNote& n, uint32_t p) { return n.pos < p; }) -
-        notes.begin());
-  }
-  while (k < notes.size() && notes[k].pos < end) ++k;
-  next_semicolon_ = k;
+  auto first_at_or_after = [&notes, this](uint32_t pos) {
+    size_t k = next_semicolon_;
+    const bool behind = k > 0 && (k > notes.size() || notes[k - 1].pos >= pos);
+    const bool far = k + 8 < notes.size() && notes[k + 8].pos < pos;
+    if (behind || far) {
+      k = static_cast<size_t>(
+          std::lower_bound(notes.begin(), notes.end(), pos,
+                           [](const SemicolonNote& n, uint32_t p) { return n.pos < p; }) -
+          notes.begin());
+    }
+    while (k < notes.size() && notes[k].pos < pos) ++k;
+    return next_semicolon_ = k;
+  };
+  size_t k = first_at_or_after(st.span.start);
+  if (k == notes.size() || (state == ElseState::None && notes[k].pos > st.next_pos)) return;
+  const uint32_t end = terminator(st.span.start);
+  k = first_at_or_after(end);
   if (k == notes.size() || notes[k].pos != end) return;
   const int last = st.record_count - 1;
   if (last < 1) return;
@@ -690,21 +785,38 @@ void Checker::check_semicolon(const Statement& st) {
              " не будет показано (точка с запятой пишется ##59$)");
 }
 
-// Labels defined twice: the later one is never reached by its name.
-void Checker::check_labels() {
+// Labels defined twice: the later one is never reached by its name. Made beside the
+// walk (it needs no statement), added once it is read.
+void Checker::find_labels_twice() {
+  first_location_ = locations().first_locations();
+  // The first definitions are met in an order of their own: each kind of place keeps
+  // a hint of its own for the map.
+  SourceMap::Hint here_hint, first_hint;
+  size_t twice = 0;
+  for (uint32_t i = 0; i < count_; ++i) twice += first_location_[i] != i ? 1 : 0;
+  KeySet places;
+  places.reserve(twice);
   for (uint32_t i = 0; i < count_; ++i) {
     const uint32_t first = first_location_[i];
+    if (first == i) continue;
     // A file spliced in more than once has its labels reported once.
-    if (first == i || !fresh(Severity::Error, locations().at(i).name_start)) continue;
-    const SourcePlace there = map().locate(locations().at(first).name_start);
-    const SourcePlace here = map().locate(locations().at(i).name_start);
+    const uint32_t at = locations().at(i).name_start;
+    if (!places.insert(key(Severity::Error, map().origin(at, here_hint)))) continue;
+    const SourcePlace here = map().locate(at, here_hint);
+    const SourcePlace there = map().locate(locations().at(first).name_start, first_hint);
+    std::string text;
+    text.reserve(160);
+    text += "метка ";
+    text += quoted(locations().name(i));
+    text += " уже есть ";
     // A file spliced in more than once defines its labels again at the same place.
-    const std::string where = map().file_name(there.file) == map().file_name(here.file) &&
-                                      there.line == here.line
-                                  ? "в другой вставке этого файла"
-                                  : "в " + map().file_name(there.file) + ":" + std::to_string(there.line);
-    add(Severity::Error, locations().at(i).name_start,
-        "метка " + quoted(locations().name(i)) + " уже есть " + where + ", сюда по ней не попасть");
+    if (map().file_name(there.file) == map().file_name(here.file) && there.line == here.line) {
+      text += "в другой вставке этого файла";
+    } else {
+      text += "в " + map().file_name(there.file) + ":" + std::to_string(there.line);
+    }
+    text += ", сюда по ней не попасть";
+    labels_twice_.push_back({Severity::Error, here, std::move(text)});
   }
 }
 
@@ -753,16 +865,37 @@ void Checker::check_reach() {
     const uint32_t next = node == count_ ? 0 : node + 1;
     if (!ends_[node] && next < count_) reach(next);
   }
-  const std::vector<uint32_t>& actions = locations().use_locations();
+  std::vector<bool> action(count_, false);
+  for (uint32_t i : locations().use_locations()) action[i] = true;
+  std::vector<uint32_t> unreached;
   for (uint32_t i = 0; i < count_; ++i) {
     if (reached[i]) continue;
     // Reported already: an action without an item, a label defined before.
-    if (std::find(actions.begin(), actions.end(), i) != actions.end() && !action_has_item[i]) continue;
-    if (first_location_[i] != i) continue;
-    add(Severity::Warning, locations().at(i).name_start,
-        "локация " + quoted(locations().name(i)) +
-            " недостижима: к ней не ведут ни btn, ни goto, ни proc, и предыдущая локация в неё не "
-            "переходит");
+    if ((action[i] && !action_has_item[i]) || first_location_[i] != i) continue;
+    unreached.push_back(i);
+  }
+  // Their warnings are many in a long quest: made in two halves at once, added in order.
+  const size_t half = unreached.size() / 2;
+  std::vector<Pending> warnings[2];
+  auto warn = [this, &unreached](size_t from, size_t to, std::vector<Pending>& out) {
+    SourceMap::Hint hint;
+    out.reserve(to - from);
+    for (size_t k = from; k < to; ++k) {
+      const uint32_t i = unreached[k];
+      std::string text;
+      text.reserve(256);
+      text += "локация ";
+      text += quoted(locations().name(i));
+      text += " недостижима: к ней не ведут ни btn, ни goto, ни proc, и предыдущая локация в неё "
+              "не переходит";
+      const SourcePlace place = map().locate(locations().at(i).name_start, hint);
+      out.push_back({Severity::Warning, place, std::move(text)});
+    }
+  };
+  run_at_once({[&] { warn(0, half, warnings[0]); },
+               [&] { warn(half, unreached.size(), warnings[1]); }});
+  for (std::vector<Pending>& list : warnings) {
+    for (Pending& p : list) add_at(p.severity, p.place, std::move(p.text));
   }
 }
 
@@ -809,9 +942,19 @@ bool CheckReport::has_errors() const {
 }
 
 CheckReport check_quest(const std::string& path, const SourceOptions& options, FileSystem& files,
-                        std::string_view key_material) {
-  Checker checker(path, options, files, key_material);
-  return checker.run();
+                        std::string_view key_material, unsigned parts) {
+  CheckReport report;
+  QuestReading reading(path, options, files, key_material);
+  if (!reading.load(report.problems)) return report;
+  report.loaded = true;
+  const std::vector<uint32_t> same_name = first_of_each_name(reading.source_map());
+  Checker checker(reading, same_name);
+  std::vector<std::unique_ptr<QuestReading::Reader>> read = reading.walk_in_parts(
+      [&] { return std::make_unique<Checker>(reading, same_name); }, parts,
+      [&checker] { checker.find_labels_twice(); });
+  checker.absorb(read);
+  checker.finish(report);
+  return report;
 }
 
 std::string format_finding(const Finding& finding) {

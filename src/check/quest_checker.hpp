@@ -41,9 +41,11 @@ struct CheckReport {
 };
 
 // Checks the quest at `path` read with `options`; qs2 containers open with
-// key_material.
+// key_material. The statements are read in up to `parts` parts at once (0: as many as
+// the system runs at once, for a quest long enough to be worth it); the report is the
+// same whatever the number.
 CheckReport check_quest(const std::string& path, const SourceOptions& options, FileSystem& files,
-                        std::string_view key_material);
+                        std::string_view key_material, unsigned parts = 0);
 
 // A finding as editors read it: "FILE:LINE: ошибка: TEXT" or
 // "FILE:LINE: предупреждение: TEXT".

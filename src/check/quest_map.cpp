@@ -77,6 +77,7 @@ class MapReader final : public QuestReading::Reader {
 
   const std::string& path_;
   QuestReading reading_;
+  QuestReading::Lookups lookups_{reading_};
   uint32_t count_ = 0;
 
   std::vector<Node> nodes_;  // count_ + 1: the last is the text before the first label
@@ -196,7 +197,7 @@ QuestMap MapReader::run() {
 
 void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   if (st.record_count == 0) return;
-  const uint32_t node = reading_.node_of(st.span.start);
+  const uint32_t node = lookups_.node_of(st.span.start);
   Node& n = nodes_[node];
   const LineRecord& r0 = st.records[0];
   if (r0.kind == RecordKind::Let) {
@@ -205,7 +206,7 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
   }
   if (r0.kind != RecordKind::Keyword) return;
   const bool unconditional = main_line && state == ElseState::None;
-  const bool substituted = reading_.substituted(st.span.start);
+  const bool substituted = lookups_.substituted(st.span.start);
   switch (r0.keyword) {
     case KwPrint:
     case KwP:
@@ -262,7 +263,7 @@ void MapReader::examine(const Statement& st, ElseState state, bool main_line) {
 
 bool MapReader::way(const Statement& st, uint32_t node, std::string_view target,
                     MapEdgeKind kind, std::string caption) {
-  if (target.find('#') != std::string_view::npos && reading_.substituted(st.span.start)) {
+  if (target.find('#') != std::string_view::npos && lookups_.substituted(st.span.start)) {
     dynamic_masks_.push_back(target_mask(target));
     if (kind != MapEdgeKind::Proc) nodes_[node].dynamic = true;
     return false;

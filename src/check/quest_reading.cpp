@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "check/key_set.hpp"
+#include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
+#include "platform/at_once.hpp"
 #include "source/loader.hpp"
 
 namespace zok {
@@ -40,26 +43,31 @@ bool QuestReading::load(std::vector<std::string>& problems) {
   return true;
 }
 
-uint32_t QuestReading::node_of(uint32_t pos) {
+uint32_t QuestReading::Lookups::node_of(uint32_t pos) {
+  const std::vector<uint32_t>& starts = reading_.starts_;
+  const uint32_t count = reading_.count_;
   // The node of the statement before, or one of the next few, is tried first.
   uint32_t k = last_node_;
-  if (k < count_ && starts_[k] <= pos) {
+  if (k < count && starts[k] <= pos) {
     for (int steps = 0; steps < 8; ++steps, ++k) {
-      if (k + 1 == count_ || pos < starts_[k + 1]) return last_node_ = k;
+      if (k + 1 == count || pos < starts[k + 1]) return last_node_ = k;
     }
   }
-  auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
-  if (it == starts_.begin()) return count_;
-  return last_node_ = static_cast<uint32_t>(it - starts_.begin()) - 1;
+  auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+  if (it == starts.begin()) return count;
+  return last_node_ = static_cast<uint32_t>(it - starts.begin()) - 1;
 }
 
-uint32_t QuestReading::line_end(uint32_t p) {
-  // The statements of one long line find its end once.
-  if (p >= line_from_ && p <= line_to_) return line_to_;
-  line_from_ = p;
-  while (p < n_ && !is_line_end(t_[p])) ++p;
-  line_to_ = p;
+uint32_t QuestReading::LineEnds::find(const char* t, uint32_t n, uint32_t p) {
+  if (p >= from && p <= to) return to;
+  from = p;
+  while (p < n && !is_line_end(t[p])) ++p;
+  to = p;
   return p;
+}
+
+uint32_t QuestReading::Lookups::line_end(uint32_t p) {
+  return line_ends_.find(reading_.t_, reading_.n_, p);
 }
 
 std::string_view QuestReading::rest_from(const Statement& st, int i) const {
@@ -68,38 +76,95 @@ std::string_view QuestReading::rest_from(const Statement& st, int i) const {
   return std::string_view(t_ + start, end - start);
 }
 
-void QuestReading::walk(Reader& reader) {
-  seen_.assign(2 * size_t{n_} + 2, false);
-  walk_from(reader, 1, ElseState::None, kNoStop, true);
-  while (!branches_.empty()) {
-    const Branch b = branches_.back();
-    branches_.pop_back();
-    walk_from(reader, b.pos, b.state, b.stop, false);
-  }
-}
+// The walk over one part of the text, with all it keeps: its analyser and searches,
+// and the statements it has read where a branch may come to them again.
+class QuestReading::Walk {
+ public:
+  // The part whose main line runs from `from` (a line start, or the text's start) up
+  // to `to`.
+  Walk(const QuestReading& reading, uint32_t from, uint32_t to)
+      : t_(reading.t_), n_(reading.n_), from_(from), to_(to) {}
 
-// A branch ends with its line (stop). Each statement is read once for each else state
-// it is met in.
-void QuestReading::walk_from(Reader& reader, uint32_t pos, ElseState state, uint32_t stop,
-                             bool main_line) {
+  // Hands each statement of the part to the reader: the main line, then the else
+  // branches met on it.
+  void run(Reader& reader) {
+    read(reader, from_, ElseState::None, kNoStop, true);
+    while (!branches_.empty()) {
+      const Branch b = branches_.back();
+      branches_.pop_back();
+      read(reader, b.pos, b.state, b.stop, false);
+    }
+  }
+
+  // Where the main line came to past the part's end, and in which else state
+  // (UINT32_MAX: it ended in the part).
+  uint32_t arrival() const { return arrival_; }
+  ElseState arrival_state() const { return arrival_state_; }
+
+ private:
+  static constexpr uint32_t kNoStop = UINT32_MAX;
+
+  // Reads on from pos until the flow leaves the part, passes `stop` (a branch ends
+  // with its line) or comes to a statement read before in the same else state.
+  void read(Reader& reader, uint32_t pos, ElseState state, uint32_t stop, bool main);
+  static uint64_t key(uint32_t pos, ElseState state) {
+    return 2 * uint64_t{pos} + (state == ElseState::Holding ? 1 : 0);
+  }
+
+  const char* t_;
+  uint32_t n_;
+  uint32_t from_, to_;
+  uint32_t arrival_ = UINT32_MAX;
+  ElseState arrival_state_ = ElseState::None;
+  StatementCache cache_;  // never designated: each statement is read once
+  Analyser analyser_{cache_};
+  Statement st_;
+  ElseSearch elses_;
+  LineEnds line_ends_;
+  // The statements read (key of position and else state) that a branch may come to:
+  // those of branches, and those of the main line after an `if` on their line (a
+  // branch begins after its if, and never leaves its line).
+  KeySet read_;
+  uint32_t if_line_ = 0;  // the end of the main line's last line with an if
+  struct Branch {
+    uint32_t pos;
+    ElseState state;
+    uint32_t stop;
+  };
+  std::vector<Branch> branches_;  // else branches still to read
+};
+
+// Each statement is read once for each else state it is met in.
+void QuestReading::Walk::read(Reader& reader, uint32_t pos, ElseState state, uint32_t stop,
+                              bool main) {
   while (pos < n_) {
     // Empty lines hold no statement: they are passed over at once, so that a file of
     // millions of them costs what reading it costs.
+    const uint32_t start = pos;
     if (state == ElseState::None) {
-      const uint32_t from = pos;
       while (pos + 1 < n_ && pos + 1 < stop && t_[pos] == '\r' && t_[pos + 1] == '\n') pos += 2;
       if (pos >= n_) return;
-      if (pos != from && seen_[2 * size_t{pos}]) return;
     }
-    const size_t bit = 2 * size_t{pos} + (state == ElseState::Holding ? 1 : 0);
-    if (seen_[bit]) return;
-    seen_[bit] = true;
+    if (pos >= to_) {
+      // The next part's.
+      if (main) {
+        arrival_ = pos;
+        arrival_state_ = state;
+      }
+      return;
+    }
+    if (pos != start && read_.contains(key(pos, ElseState::None))) return;
+    if (!main || pos <= if_line_) {
+      if (!read_.insert(key(pos, state))) return;
+    }
     AnalyseMode mode;
     mode.kind = TextKind::Text;
     mode.else_state = state;
-    mode.line_end = line_end(pos);
+    // The line's end once an if on it has asked for it (the analyser needs it only to
+    // pass over an else branch).
+    mode.line_end = pos >= line_ends_.from && pos <= line_ends_.to ? line_ends_.to : 0;
     analyser_.analyse(t_, n_, pos, mode, st_);
-    reader.statement(st_, pos, state, main_line);
+    reader.statement(st_, pos, state, main);
     const uint32_t next = st_.next_pos;
     ElseState next_state = st_.else_state;
     const LineRecord& r0 = st_.records[0];
@@ -107,8 +172,10 @@ void QuestReading::walk_from(Reader& reader, uint32_t pos, ElseState state, uint
       // A condition that holds goes on with the then branch; one that fails with the
       // else branch, if the line has one.
       next_state = ElseState::Holding;
+      const uint32_t end = line_ends_.find(t_, n_, st_.span.start);
+      if (main) if_line_ = end;
       const uint32_t e = elses_.find(t_, n_, next, false);
-      if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, line_end(st_.span.start)});
+      if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, end});
     }
     if (next <= pos || next > stop) return;
     pos = next;
@@ -116,27 +183,99 @@ void QuestReading::walk_from(Reader& reader, uint32_t pos, ElseState state, uint
   }
 }
 
+void QuestReading::walk(Reader& reader) {
+  Walk walk(*this, 1, n_);
+  walk.run(reader);
+}
+
+std::vector<std::unique_ptr<QuestReading::Reader>> QuestReading::walk_in_parts(
+    const ReaderMaker& make, unsigned parts, const std::function<void()>& beside) {
+  // A part of less than this is not worth a thread of its own, unless asked for.
+  constexpr uint32_t kLeastPart = 1u << 20;
+  const bool chosen = parts != 0;
+  // Many more parts than threads: a thread done early takes another, so that the
+  // threads end together even where one runs slower than another.
+  if (!chosen) parts = 8 * threads_at_once();
+  // Where the parts begin: near even shares of the text, at a location's start that
+  // is a line start (after CR LF) on a line that holds a statement, so that the
+  // whole walk's main line comes there with no else state. The last entry is the end.
+  std::vector<uint32_t> cuts{1};
+  for (unsigned k = 1; k < parts; ++k) {
+    const uint32_t share = static_cast<uint32_t>(uint64_t{n_} * k / parts);
+    auto it = std::lower_bound(starts_.begin(), starts_.end(), std::max(share, cuts.back() + 1));
+    for (; it != starts_.end(); ++it) {
+      const uint32_t p = *it;
+      if (p >= 3 && p < n_ && t_[p - 2] == '\r' && t_[p - 1] == '\n' && !is_line_end(t_[p]) &&
+          t_[p] != ';') {
+        break;
+      }
+    }
+    if (it == starts_.end()) break;
+    if (!chosen && (*it - cuts.back() < kLeastPart || n_ - *it < kLeastPart)) continue;
+    cuts.push_back(*it);
+  }
+  cuts.push_back(n_);
+  const size_t count = cuts.size() - 1;
+
+  std::vector<std::unique_ptr<Reader>> readers;
+  std::vector<std::unique_ptr<Walk>> walks;
+  std::vector<std::function<void()>> tasks;
+  for (size_t k = 0; k < count; ++k) {
+    readers.push_back(make());
+    walks.push_back(std::make_unique<Walk>(*this, cuts[k], cuts[k + 1]));
+    tasks.push_back([walk = walks[k].get(), reader = readers[k].get()] { walk->run(*reader); });
+  }
+  if (beside) tasks.push_back(beside);
+  run_at_once(tasks);
+  // Each cut must be where the whole walk's main line came, or the parts are not the
+  // walk's: then it is read again whole.
+  for (size_t k = 0; k + 1 < count; ++k) {
+    if (walks[k]->arrival() != cuts[k + 1] || walks[k]->arrival_state() != ElseState::None) {
+      readers.clear();
+      readers.push_back(make());
+      walk(*readers[0]);
+      break;
+    }
+  }
+  return readers;
+}
+
 void QuestReading::reach_without_ways(bool common_assigned, const std::vector<std::string>& dynamic_masks,
                                       const std::vector<std::string_view>& items,
                                       const std::vector<std::string>& item_masks,
                                       const std::function<void(uint32_t)>& reach,
                                       const std::function<void(uint32_t, bool)>& action) const {
+  // Each mask once: a quest may build a thousand targets the same way.
+  auto distinct = [](const std::vector<std::string>& masks, std::string_view tail) {
+    std::vector<std::string> out;
+    out.reserve(masks.size());
+    for (const std::string& mask : masks) out.push_back(mask + std::string(tail));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  const std::vector<std::string> targets = distinct(dynamic_masks, "");
   for (uint32_t i = 0; i < count_; ++i) {
+    // The lengths first: most names need not be read.
     const std::string_view name = locations_.name(i);
-    if (compare_nocase(name, "common") == 0) reach(i);
-    if (common_assigned && compare_nocase_n(name, "common_", 7) == 0 && name.size() > 7) reach(i);
-    for (const std::string& mask : dynamic_masks) {
-      if (mask_match(mask, name, 1) == 0) reach(i);
+    if (name.size() == 6 && compare_nocase(name, "common") == 0) reach(i);
+    if (common_assigned && name.size() > 7 && compare_nocase_n(name, "common_", 7) == 0) reach(i);
+    for (const std::string& mask : targets) {
+      if (mask_match(mask, name, 1) == 0) {
+        reach(i);
+        break;
+      }
     }
   }
+  const std::vector<std::string> names = distinct(item_masks, "*");
   for (uint32_t i : locations_.use_locations()) {
     const std::string_view name = locations_.name(i).substr(4);
     bool added = compare_nocase_n(name, "inv", 3) == 0 && name.size() >= 3;
-    for (std::string_view item : items) {
-      added = added || (name.size() >= item.size() && compare_nocase_n(name, item, item.size()) == 0);
+    for (auto item = items.begin(); !added && item != items.end(); ++item) {
+      added = name.size() >= item->size() && compare_nocase_n(name, *item, item->size()) == 0;
     }
-    for (const std::string& mask : item_masks) {
-      added = added || mask_match(mask + "*", name, 1) == 0;
+    for (auto mask = names.begin(); !added && mask != names.end(); ++mask) {
+      added = mask_match(*mask, name, 1) == 0;
     }
     action(i, added);
   }

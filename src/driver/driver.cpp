@@ -27,6 +27,7 @@
 #include "platform/cp866.hpp"
 #include "platform/external_program.hpp"
 #include "platform/interactive_platform.hpp"
+#include "platform/memory_hint.hpp"
 #include "platform/platform.hpp"
 #include "platform/scripted_platform.hpp"
 #include "platform/stop_signal.hpp"
@@ -167,6 +168,20 @@ std::optional<QuestArguments> quest_arguments(const std::vector<std::string>& do
   return a;
 }
 
+// ZOK_CHECK_THREADS: how many threads --check reads a quest on, a number from 1 to
+// 64; 0 (the default, and for any other value) for as many as suit the system where
+// the quest is long enough to be worth it.
+unsigned check_threads(const Environment& environment) {
+  const std::optional<std::string> value = environment.get("ZOK_CHECK_THREADS");
+  if (!value || value->empty() || value->size() > 2) return 0;
+  unsigned n = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n <= 64 ? n : 0;
+}
+
 // --check: reads the quest named last with the DOS options before it and the
 // environment, and writes each finding on standard output (UTF-8); what keeps the quest
 // from being read goes to the error output. 0 without errors, 1 with one, 2 for a
@@ -174,8 +189,11 @@ std::optional<QuestArguments> quest_arguments(const std::vector<std::string>& do
 int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
   const std::optional<QuestArguments> a = quest_arguments(dos_arguments);
   if (!a) return 2;
+  // The check allocates much and frees little before it ends.
+  prepare_for_many_allocations(size_t{256} << 20);
   const CheckReport report = check_quest(dos_arguments.back(), a->options.source, files,
-                                         key_material(*a->environment));
+                                         key_material(*a->environment),
+                                         check_threads(*a->environment));
   for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
   for (const Finding& finding : report.findings) std::printf("%s\n", format_finding(finding).c_str());
   std::fflush(stdout);

@@ -47,7 +47,7 @@ if command -v man >/dev/null; then
   for option in $("$prog" --help | grep -o -- '--[a-z-]*' | sort -u); do
     grep -qF -- "$option" <<<"$text" || fail "the manual does not name $option"
   done
-  for variable in ZOK_CODING ZOK_DELAY ZOK_QS2_KEY NO_COLOR; do
+  for variable in ZOK_CODING ZOK_DELAY ZOK_QS2_KEY ZOK_CHECK_THREADS NO_COLOR; do
     grep -q "$variable" <<<"$text" || fail "the manual does not name $variable"
   done
 fi
