@@ -34,7 +34,9 @@ class QuestReading {
   };
 
  public:
-  // What the walk hands each statement to.
+  // What the walk hands each statement to. A walk in parts calls each part's reader on
+  // the thread that reads that part, while others read theirs: a reader changes
+  // nothing but its own state (its Lookups among it).
   class Reader {
    public:
     virtual ~Reader() = default;
