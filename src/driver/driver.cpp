@@ -195,7 +195,12 @@ int check(const std::vector<std::string>& dos_arguments, FileSystem& files) {
                                          key_material(*a->environment),
                                          check_threads(*a->environment));
   for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
-  for (const Finding& finding : report.findings) std::printf("%s\n", format_finding(finding).c_str());
+  std::string out;
+  for (const Finding& finding : report.findings) {
+    out += format_finding(finding);
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
   return report.has_errors() ? 1 : 0;
 }

@@ -41,8 +41,9 @@ void release_unused_pages(void* from, void* to) {
 
 void prepare_for_many_allocations(size_t room) {
 #if defined(__GLIBC__) && defined(M_ARENA_MAX)
-  // One heap for every thread; blocks of any size taken from it, never given back
-  // while the run lasts.
+  // One heap for every thread; blocks of any size taken from it (the text of a long
+  // quest too: its own pages cost more faults than the heap's), never given back while
+  // the run lasts.
   constexpr int kNever = 1 << 30;
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kNever);

@@ -225,18 +225,11 @@ std::string strip_comments(const PieceList& pieces, CommentTrace* trace) {
   advise_huge_pages(text.data(), most);
   text.push_back('\0');
   if (trace != nullptr) {
-    // Room for the most runs of kept bytes, taken at once: each ";" comment, "/*"
-    // comment and joined line ("_") starts at most one, as does each piece. The room
-    // is only touched as it fills, in huge pages where the system has them: a long
-    // quest has a run for each comment.
-    size_t breaks = 0;
-    for (const TextPiece& piece : pieces) {
-      for (size_t k = find_first_of<';', '/', '_'>(piece.data, 0, piece.size); k < piece.size;
-           k = find_first_of<';', '/', '_'>(piece.data, k + 1, piece.size)) {
-        ++breaks;
-      }
-    }
-    trace->kept.reserve(breaks + pieces.size() + 1);
+    // Room for a run of kept bytes every 16 bytes of text, taken at once (a comment, a
+    // joined line or a piece starts one; a long quest has a run for each comment): it
+    // is only touched as it fills, in huge pages where the system has them, and grows
+    // for a text of more.
+    trace->kept.reserve(most / 16 + pieces.size() + 1);
     advise_huge_pages(trace->kept.data(), trace->kept.capacity() * sizeof(CommentTrace::Kept));
     pass.run<true, true>(&text);
   } else {
