@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   const double sys = static_cast<double>(usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("wall_s=%.3f user_s=%.3f sys_s=%.3f peak_kb=%ld status=%d\n", wall, user, sys,
+  // Tenths of a millisecond: the short runs that run.sh subtracts from each other (a
+  // line of 16,000 ifs checked in a few milliseconds) need them.
+  std::printf("wall_s=%.4f user_s=%.4f sys_s=%.4f peak_kb=%ld status=%d\n", wall, user, sys,
               usage.ru_maxrss, code);
   return 0;
 }
