@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "check/key_set.hpp"
 #include "lang/statement_cache.hpp"
 #include "lexicon/fold.hpp"
 #include "platform/at_once.hpp"
@@ -77,7 +76,7 @@ std::string_view QuestReading::rest_from(const Statement& st, int i) const {
 }
 
 // The walk over one part of the text, with all it keeps: its analyser and searches,
-// and the statements it has read where a branch may come to them again.
+// and a mark for each statement it has read.
 class QuestReading::Walk {
  public:
   // The part whose main line runs from `from` (a line start, or the text's start) up
@@ -88,6 +87,8 @@ class QuestReading::Walk {
   // Hands each statement of the part to the reader: the main line, then the else
   // branches met on it.
   void run(Reader& reader) {
+    // Made here, on the thread that reads the part.
+    seen_.assign(2 * size_t{std::min(to_, n_) - std::min(from_, to_)} + 2, false);
     read(reader, from_, ElseState::None, kNoStop, true);
     while (!branches_.empty()) {
       const Branch b = branches_.back();
@@ -107,8 +108,8 @@ class QuestReading::Walk {
   // Reads on from pos until the flow leaves the part, passes `stop` (a branch ends
   // with its line) or comes to a statement read before in the same else state.
   void read(Reader& reader, uint32_t pos, ElseState state, uint32_t stop, bool main);
-  static uint64_t key(uint32_t pos, ElseState state) {
-    return 2 * uint64_t{pos} + (state == ElseState::Holding ? 1 : 0);
+  std::vector<bool>::reference seen(uint32_t pos, ElseState state) {
+    return seen_[2 * size_t{pos - from_} + (state == ElseState::Holding ? 1 : 0)];
   }
 
   const char* t_;
@@ -121,11 +122,8 @@ class QuestReading::Walk {
   Statement st_;
   ElseSearch elses_;
   LineEnds line_ends_;
-  // The statements read (key of position and else state) that a branch may come to:
-  // those of branches, and those of the main line after an `if` on their line (a
-  // branch begins after its if, and never leaves its line).
-  KeySet read_;
-  uint32_t if_line_ = 0;  // the end of the main line's last line with an if
+  // Statements read: bit 2 * (pos - from) + (else state held) for each start.
+  std::vector<bool> seen_;
   struct Branch {
     uint32_t pos;
     ElseState state;
@@ -153,10 +151,10 @@ void QuestReading::Walk::read(Reader& reader, uint32_t pos, ElseState state, uin
       }
       return;
     }
-    if (pos != start && read_.contains(key(pos, ElseState::None))) return;
-    if (!main || pos <= if_line_) {
-      if (!read_.insert(key(pos, state))) return;
-    }
+    if (pos != start && seen(pos, ElseState::None)) return;
+    std::vector<bool>::reference mark = seen(pos, state);
+    if (mark) return;
+    mark = true;
     AnalyseMode mode;
     mode.kind = TextKind::Text;
     mode.else_state = state;
@@ -173,7 +171,6 @@ void QuestReading::Walk::read(Reader& reader, uint32_t pos, ElseState state, uin
       // else branch, if the line has one.
       next_state = ElseState::Holding;
       const uint32_t end = line_ends_.find(t_, n_, st_.span.start);
-      if (main) if_line_ = end;
       const uint32_t e = elses_.find(t_, n_, next, false);
       if (e < n_ && !is_line_end(t_[e])) branches_.push_back({e, state, end});
     }
